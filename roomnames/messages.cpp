@@ -1,0 +1,37 @@
+#include "roomnames/messages.h"
+
+#include <array>
+
+namespace roomnames {
+
+namespace {
+
+constexpr std::array<std::string_view, 2> kMessages = {
+    "Cannot open file %s",
+    "Unable to insert a line",
+};
+
+}  // namespace
+
+std::string_view MessageFormat(Message message) {
+  return kMessages.at(static_cast<std::size_t>(message));
+}
+
+std::string FormatMessage(Message message, std::string_view argument) {
+  const std::string_view format = MessageFormat(message);
+  std::string text(format);
+  if (const auto at = format.find("%s"); at != std::string_view::npos) {
+    text.replace(at, 2, argument);
+  }
+  return text;
+}
+
+std::string WithFullStop(std::string_view text) {
+  std::string shown(text);
+  if (!shown.empty() && static_cast<unsigned char>(shown.back()) > '.') {
+    shown.push_back('.');
+  }
+  return shown;
+}
+
+}  // namespace roomnames

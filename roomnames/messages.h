@@ -1,0 +1,46 @@
+// Message texts and the error type that carries them. Every text the program
+// shows for a failure comes from the table in messages.cpp.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace roomnames {
+
+enum class Message {
+  kCannotOpenFile,      // "Cannot open file %s"
+  kUnableToInsertLine,  // "Unable to insert a line"
+};
+
+// The format of a message, as stored in the table.
+std::string_view MessageFormat(Message message);
+
+// The message with its one "%s" replaced by `argument`, byte for byte. Only the
+// format's own "%s" is replaced; the argument is never read as a format.
+std::string FormatMessage(Message message, std::string_view argument = {});
+
+// The text as the error report shows it: a full stop is added when the text is
+// not empty and its last byte sorts after '.' (0x2E), so "Cannot open file "
+// stays as it is and "Cannot open file a.srb" ends in a full stop.
+std::string WithFullStop(std::string_view text);
+
+// A failure reported to the user. Nothing between the place that raises it and
+// the application's one error report catches it.
+class Error : public std::runtime_error {
+ public:
+  explicit Error(const std::string& text) : std::runtime_error(text) {}
+};
+
+// The file at `path` can't be opened for reading.
+class OpenError : public Error {
+ public:
+  explicit OpenError(std::string_view path)
+      : Error(FormatMessage(Message::kCannotOpenFile, path)), path_(path) {}
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace roomnames

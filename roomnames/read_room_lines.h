@@ -1,0 +1,27 @@
+// ReadRoomLines: the room lines of a room-name block file, in file order.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "roomnames/decode.h"
+#include "roomnames/messages.h"
+#include "roomnames/room_file.h"
+
+namespace roomnames {
+
+// Calls sink(std::string_view line) for each room line, in file order, as each
+// is decoded; there is always at least one. Throws OpenError, before any line,
+// when the file can't be opened. The file is closed on every way out, also when
+// the sink throws to stop taking lines.
+template <typename Sink>
+void ReadRoomLines(std::string_view path, Sink&& sink) {
+  RoomFile file(path);
+  DecodeRoomBlock(file, sink);
+}
+
+// All the room lines of the file at once.
+std::vector<std::string> ReadRoomLines(std::string_view path);
+
+}  // namespace roomnames

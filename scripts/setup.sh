@@ -1,0 +1,43 @@
+# Shared set-up for scripts/run and scripts/test: installs what is missing on a
+# Debian 12 machine, then configures and builds into build/. Sourced, not run.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="$ROOT/build"
+
+# What building and running needs.
+RUN_PACKAGES=(build-essential cmake ninja-build qt6-base-dev libgl-dev libqt6svg6
+  fonts-liberation)
+# What the tests, benchmarks, checks and packaging need on top.
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xxd
+  xvfb xauth openbox x11-utils dbus dbus-x11 at-spi2-core python3 python3-pyatspi
+  clang libclang-rt-14-dev clang-format clang-tidy cppcheck
+  desktop-file-utils appstream lintian dpkg-dev file)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_packages() {
+  local missing=()
+  local package
+  for package in "$@"; do
+    if ! dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null | grep -qx installed; then
+      missing+=("$package")
+    fi
+  done
+  if [ "${#missing[@]}" -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    as_root apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+      "${missing[@]}"
+  fi
+}
+
+# configure_and_build DIR [cmake options...]
+configure_and_build() {
+  local dir="$1"
+  shift
+  cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
+  cmake --build "$dir"
+}
