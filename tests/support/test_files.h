@@ -1,0 +1,78 @@
+// Small helpers shared by the tests: room-name blocks in memory and on disk.
+#pragma once
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace testing_support {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// One stored record: the room number, then the name complemented and padded
+// with fillers to nine bytes.
+inline Bytes Record(std::uint8_t room, std::string_view name) {
+  Bytes record{room};
+  for (std::size_t i = 0; i < 9; ++i) {
+    record.push_back(i < name.size() ? static_cast<std::uint8_t>(~name[i]) : 0xFF);
+  }
+  return record;
+}
+
+// A well-formed block: header, the records, the closing byte.
+inline Bytes Block(const std::vector<std::pair<std::uint8_t, std::string>>& rooms) {
+  Bytes block(8, 'H');
+  for (const auto& [room, name] : rooms) {
+    const Bytes record = Record(room, name);
+    block.insert(block.end(), record.begin(), record.end());
+  }
+  block.push_back(0);
+  return block;
+}
+
+inline std::string AsString(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
+
+// A fresh directory under the test temp dir, removed with the object.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "marrowick-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+  std::string Write(const std::string& name, const Bytes& bytes) const {
+    const auto file = path_ / name;
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return file.string();
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// How many descriptors this process has open, to catch a leaked one.
+inline int OpenDescriptorCount() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace testing_support
