@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
     } catch (const roomnames::Error& error) {
       // Keep the order of output and errors on a shared terminal.
       out.Flush();
-      WriteAll(STDERR_FILENO, roomnames::WithFullStop(error.what()) + "\n");
+      WriteAll(STDERR_FILENO, roomnames::WithFullStop(error.text()) + "\n");
       status = 1;
     }
   }

@@ -2,9 +2,10 @@
 // shows for a failure comes from the table in messages.cpp.
 #pragma once
 
-#include <stdexcept>
+#include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace roomnames {
 
@@ -27,9 +28,15 @@ std::string WithFullStop(std::string_view text);
 
 // A failure reported to the user. Nothing between the place that raises it and
 // the application's one error report catches it.
-class Error : public std::runtime_error {
+class Error : public std::exception {
  public:
-  explicit Error(const std::string& text) : std::runtime_error(text) {}
+  explicit Error(std::string text) : text_(std::move(text)) {}
+  // The whole message, bytes as they are; what() stops at a NUL byte.
+  const std::string& text() const { return text_; }
+  const char* what() const noexcept override { return text_.c_str(); }
+
+ private:
+  std::string text_;
 };
 
 // The file at `path` can't be opened for reading.

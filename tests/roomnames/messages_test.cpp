@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+
+#include "roomnames/messages.h"
+
+namespace {
+
+struct FullStopCase {
+  std::string name;
+  std::string text;
+  std::string shown;
+};
+
+class FullStopTest : public testing::TestWithParam<FullStopCase> {};
+
+TEST_P(FullStopTest, AddsAFullStopOnlyAfterAByteAboveIt) {
+  EXPECT_EQ(roomnames::WithFullStop(GetParam().text), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, FullStopTest,
+    testing::Values(FullStopCase{"Empty", "", ""},
+                    FullStopCase{"TrailingBlank", "Cannot open file ", "Cannot open file "},
+                    FullStopCase{"Letter", "Cannot open file a", "Cannot open file a."},
+                    FullStopCase{"FullStop", "a.", "a."}, FullStopCase{"Hyphen", "a-", "a-"},
+                    FullStopCase{"Slash", "a/", "a/."}, FullStopCase{"Digit", "a9", "a9."},
+                    FullStopCase{"HighByte", "caf\xE9", "caf\xE9."}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(MessagesTest, ArgumentIsFilledInAsBytesNeverAsAFormat) {
+  EXPECT_EQ(roomnames::FormatMessage(roomnames::Message::kCannotOpenFile, "%s%d\xFF"),
+            "Cannot open file %s%d\xFF");
+  EXPECT_EQ(roomnames::FormatMessage(roomnames::Message::kUnableToInsertLine),
+            "Unable to insert a line");
+}
+
+}  // namespace
