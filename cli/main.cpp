@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,27 +46,33 @@ class Output {
  public:
   static constexpr std::size_t kFlushAt = 1 << 20;
 
-  Output() { buffer_.reserve(kFlushAt + roomnames::kMaxLineSize * 8); }
-
   void Append(std::string_view line, char end) {
-    buffer_.append(line);
-    buffer_.push_back(end);
-    if (buffer_.size() >= kFlushAt) {
+    if (line.size() >= kSlack) {  // only converted lines can be this long
+      Flush();
+      ok_ = ok_ && WriteAll(STDOUT_FILENO, line) && WriteAll(STDOUT_FILENO, {&end, 1});
+      return;
+    }
+    std::memcpy(buffer_.get() + used_, line.data(), line.size());
+    used_ += line.size();
+    buffer_[used_++] = end;
+    if (used_ >= kFlushAt) {
       Flush();
     }
   }
 
   void Flush() {
-    if (ok_ && !WriteAll(STDOUT_FILENO, buffer_)) {
-      ok_ = false;
-    }
-    buffer_.clear();
+    ok_ = ok_ && WriteAll(STDOUT_FILENO, {buffer_.get(), used_});
+    used_ = 0;
   }
 
   bool ok() const { return ok_; }
 
  private:
-  std::string buffer_;
+  // Room past kFlushAt for any line shorter than this and its end byte.
+  static constexpr std::size_t kSlack = 256;
+
+  std::unique_ptr<char[]> buffer_ = std::make_unique_for_overwrite<char[]>(kFlushAt + kSlack);
+  std::size_t used_ = 0;
   bool ok_ = true;
 };
 

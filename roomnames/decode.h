@@ -8,6 +8,8 @@
 // past the end read as 0, so a torn record still gives a line.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -25,11 +27,65 @@ inline constexpr std::size_t kRecordSize = 10;
 // "Room " + up to three digits + ": " + up to nine name bytes.
 inline constexpr std::size_t kMaxLineSize = 19;
 
+static_assert(std::endian::native == std::endian::little, "names are decoded a word at a time");
+
 using Record = std::uint8_t[kRecordSize];
 
-// Writes the line "Room %.2d: %s" of one record to `out` (kMaxLineSize bytes at
-// least) and returns its length.
-std::size_t FormatRoomLine(const Record& record, char* out);
+namespace detail {
+
+// "%.2d" of every room number: the digits in [1..3], their count in [0].
+inline constexpr auto kRoomNumbers = [] {
+  std::array<std::array<char, 4>, 256> table{};
+  for (int n = 0; n < 256; ++n) {
+    auto& entry = table[static_cast<std::size_t>(n)];
+    if (n >= 100) {
+      entry = {3, static_cast<char>('0' + n / 100), static_cast<char>('0' + n / 10 % 10),
+               static_cast<char>('0' + n % 10)};
+    } else {
+      entry = {2, static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10), 0};
+    }
+  }
+  return table;
+}();
+
+}  // namespace detail
+
+// Writes the line "Room %.2d: %s" of the record of kRecordSize bytes at
+// `record` to `out` (kMaxLineSize bytes at least) and returns its length.
+// Inline: it runs once per room.
+inline std::size_t FormatRoomLine(const std::uint8_t* record, char* out) {
+  std::memcpy(out, "Room ", 5);
+  const auto& number = detail::kRoomNumbers[record[0]];
+  std::memcpy(out + 5, number.data() + 1, 3);
+  std::size_t length = 5 + static_cast<std::size_t>(number[0]);
+  out[length++] = ':';
+  out[length++] = ' ';
+  // Names are nearly always letters padded with trailing fillers: then the name
+  // is the leading bytes that are not fillers, found with word arithmetic.
+  std::uint64_t chars = 0;  // bytes 1..8, complemented: a filler becomes 0
+  std::memcpy(&chars, record + 1, 8);
+  chars = ~chars;
+  const auto last = static_cast<std::uint8_t>(~record[9]);
+  std::memcpy(out + length, &chars, 8);
+  out[length + 8] = static_cast<char>(last);
+  constexpr std::uint64_t kLow = 0x0101010101010101;
+  constexpr std::uint64_t kHigh = 0x8080808080808080;
+  // Exact for the lowest zero byte, which is all that is used.
+  const std::uint64_t zeros = (chars - kLow) & ~chars & kHigh;
+  if (zeros == 0) {
+    return length + 8 + (last != 0 ? 1 : 0);
+  }
+  const auto leading = static_cast<unsigned>(std::countr_zero(zeros)) / 8;
+  if ((chars >> (8 * leading)) == 0 && last == 0) {
+    return length + leading;
+  }
+  // A filler in the middle drops just that one place.
+  for (std::size_t i = 1; i < kRecordSize; ++i) {
+    out[length] = static_cast<char>(record[i] ^ 0xFF);
+    length += record[i] != 0xFF ? 1 : 0;
+  }
+  return length;
+}
 
 // Bytes of a block from offset 8 onwards, a run at a time.
 template <typename T>
@@ -52,17 +108,18 @@ void DecodeRoomBlock(Source& source, Sink&& sink) {
   const std::uint8_t* end = next + run.size();
   char line[kMaxLineSize];
   for (;;) {
-    Record record;
     // Set when the source delivers nothing inside a record. For data that
     // stays put that only happens at its end, where the end rule stops anyway;
     // for data whose size claims more than can be read it is what makes the
     // decoding end.
     bool stalled = false;
+    std::size_t length = 0;
     if (end - next >= static_cast<std::ptrdiff_t>(kRecordSize)) {
-      std::memcpy(record, next, kRecordSize);
+      length = FormatRoomLine(next, line);
       next += kRecordSize;
       position += kRecordSize;
     } else {
+      Record record;
       for (auto& byte : record) {
         if (next == end && !stalled) {
           run = source.Fill();
@@ -77,8 +134,9 @@ void DecodeRoomBlock(Source& source, Sink&& sink) {
           ++position;
         }
       }
+      length = FormatRoomLine(record, line);
     }
-    sink(std::string_view(line, FormatRoomLine(record, line)));
+    sink(std::string_view(line, length));
     if (stalled || position >= size - 1) {
       return;
     }
