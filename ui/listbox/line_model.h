@@ -1,0 +1,98 @@
+// The list's lines as a Qt model: one row per line, its text converted from the
+// code page only when a row is asked for.
+//
+// A read clears the list and adds up to millions of lines in one go, so
+// Clear() starts a batch: lines added during it reach the view all at once
+// (one model reset) when SetSorted() is called or at the next turn of the
+// event loop, whichever comes first, and a sorted list sorts them once then
+// instead of inserting each in its place. Count(), Line() and FindPrefix()
+// always see every line added, in order. Outside a batch each Add() is
+// announced as one inserted row.
+#pragma once
+
+#include <QAbstractListModel>
+#include <QString>
+#include <QTimer>
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "ui/listbox/large_memory.h"
+#include "ui/listbox/line_store.h"
+
+namespace marrowick {
+
+// The text a row shows for a line's code page bytes. Control codes would upset
+// the row's layout, so they show as their Unicode control pictures (U+2400 +
+// code, U+2421 for DEL).
+QString ShownText(std::string_view bytes);
+
+class LineModel : public QAbstractListModel {
+  Q_OBJECT
+
+ public:
+  explicit LineModel(QObject* parent = nullptr);
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+  // Removes every line and starts a batch. The sorted mode stays.
+  void Clear();
+  // Appends the line, or in sorted mode puts it after the lines that sort with
+  // or before it. Throws roomnames::Error "Unable to insert a line" when the
+  // capacity is reached or memory runs out (counting the room the view needs
+  // to show the lines), with the list as it was.
+  void Add(std::string_view line);
+  // Switching on sorts the lines, keeping equal ones in their order; switching
+  // off leaves them where they are. Either way the batch, if any, ends.
+  void SetSorted(bool sorted);
+  bool Sorted() const { return sorted_; }
+
+  int Count() const { return static_cast<int>(order_.size()); }
+  // The bytes of the line in `row`, top to bottom; valid until Clear().
+  std::string_view Line(int row) const;
+
+  // The most lines the list takes: row numbers are ints.
+  static qsizetype MaxCapacity();
+  qsizetype Capacity() const { return capacity_; }
+  // Clamped to [0, MaxCapacity()]. Lines already held stay.
+  void SetCapacity(qsizetype capacity);
+
+  // The first row whose line starts with the folded prefix (see line_order.h),
+  // or -1. An empty prefix finds row 0 of a list that is not empty.
+  int FindPrefix(std::string_view folded_prefix) const;
+
+  // Shows the lines of the batch now, if one is open.
+  void EndBatch();
+
+  // Memory held for the lines, in bytes.
+  std::size_t AllocatedBytes() const;
+
+ private:
+  // Lines are known by where they are stored; that is also the order they
+  // were added in.
+  using Id = LineStore::Position;
+
+  // Puts lines added in sorted mode but not yet placed into their places. Kept
+  // apart from Add() so that a batch sorts once; const because reading a line
+  // is what needs it done.
+  void Settle() const;
+  // Sorts a run of line ids by line, equal lines keeping their order.
+  void SortRun(Id* first, Id* last) const;
+
+  LineStore store_;
+  // The lines top to bottom. In sorted mode only the first settled_ are in
+  // place; the rest were added since and wait for Settle().
+  mutable std::vector<Id, LargeAllocator<Id>> order_;
+  mutable std::size_t settled_ = 0;
+  int published_ = 0;  // rows the view knows of
+  bool sorted_ = false;
+  bool batch_ = false;
+  // Ends a batch left open (a read that failed half-way) at the next turn of
+  // the event loop.
+  QTimer batch_end_;
+  qsizetype capacity_;
+};
+
+}  // namespace marrowick
