@@ -22,7 +22,7 @@ std::vector<std::uint8_t> MakeBlock(std::size_t rooms) {
 
 void BM_DecodeRoomBlock(benchmark::State& state) {
   const auto block = MakeBlock(static_cast<std::size_t>(state.range(0)));
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     std::size_t bytes = 0;
     roomnames::DecodeRoomLines(block, [&](std::string_view line) { bytes += line.size(); });
     benchmark::DoNotOptimize(bytes);

@@ -125,7 +125,8 @@ int main(int argc, char** argv) {
           out.Append(roomnames::CodePageToUtf8(line), options.end);
         });
       } else {
-        roomnames::ReadRoomLines(file, [&](std::string_view line) { out.Append(line, options.end); });
+        roomnames::ReadRoomLines(file,
+                                 [&](std::string_view line) { out.Append(line, options.end); });
       }
     } catch (const roomnames::Error& error) {
       // Keep the order of output and errors on a shared terminal.

@@ -6,9 +6,10 @@ namespace roomnames {
 
 namespace {
 
-constexpr std::array<std::string_view, 2> kMessages = {
+constexpr std::array<std::string_view, 3> kMessages = {
     "Cannot open file %s",
     "Unable to insert a line",
+    "Out of memory",
 };
 
 }  // namespace

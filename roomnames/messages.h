@@ -12,6 +12,7 @@ namespace roomnames {
 enum class Message {
   kCannotOpenFile,      // "Cannot open file %s"
   kUnableToInsertLine,  // "Unable to insert a line"
+  kOutOfMemory,         // "Out of memory"
 };
 
 // The format of a message, as stored in the table.

@@ -16,7 +16,7 @@ namespace roomnames {
 namespace {
 
 // Large enough that a read costs little per record, small enough to sit in L2.
-constexpr std::size_t kBufferSize = 256 * 1024;
+constexpr std::size_t kBufferSize = std::size_t{256} * 1024;
 
 int OpenRegularFile(std::string_view path) {
   // A NUL would cut the name short and open some other file.
@@ -52,7 +52,9 @@ RoomFile::RoomFile(std::string_view path) : fd_(OpenRegularFile(path)) {
   buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize);
 }
 
-RoomFile::~RoomFile() { ::close(fd_); }
+RoomFile::~RoomFile() {
+  ::close(fd_);
+}
 
 std::span<const std::uint8_t> RoomFile::Fill() {
   if (failed_) {

@@ -12,7 +12,7 @@ RUN_PACKAGES=(build-essential cmake ninja-build qt6-base-dev libgl-dev libqt6svg
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xxd
   xvfb xauth openbox x11-utils dbus dbus-x11 at-spi2-core python3 python3-pyatspi
   clang libclang-rt-14-dev clang-format clang-tidy cppcheck
-  desktop-file-utils appstream lintian dpkg-dev file librsvg2-bin man-db time)
+  desktop-file-utils appstream lintian dpkg-dev file librsvg2-bin man-db time wmctrl)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

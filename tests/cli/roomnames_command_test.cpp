@@ -123,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
     Options, RoomnamesUsageTest,
     testing::Values(UsageCase{"NoFile", {}, 2, "", "roomnames: no FILE given"},
                     UsageCase{"OnlyOptions", {"-0", "--utf8"}, 2, "", "roomnames: no FILE given"},
-                    UsageCase{"UnknownOption", {"-x", "a"}, 2, "", "roomnames: unknown option '-x'"},
+                    UsageCase{
+                        "UnknownOption", {"-x", "a"}, 2, "", "roomnames: unknown option '-x'"},
                     UsageCase{"Help", {"--help"}, 0, "Usage: roomnames", ""},
                     UsageCase{"Version", {"--version"}, 0, "roomnames ", ""}),
     [](const auto& info) { return info.param.name; });

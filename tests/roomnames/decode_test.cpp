@@ -37,7 +37,9 @@ std::vector<DecodeCase> DecodeCases() {
   const Bytes two_rooms = Block({{12, "ab"}, {3, "HH"}});
   return {
       {"WellFormed", two_rooms, {"Room 12: ab", "Room 03: HH"}},
-      {"NoClosingByte", Bytes(two_rooms.begin(), two_rooms.end() - 1), {"Room 12: ab", "Room 03: HH"}},
+      {"NoClosingByte",
+       Bytes(two_rooms.begin(), two_rooms.end() - 1),
+       {"Room 12: ab", "Room 03: HH"}},
       {"ClosingByteNeverRead", Concat({kHeader, Record(1, "x"), {0x99}}), {"Room 01: x"}},
       {"NineBytes", Concat({kHeader, {42}}), {"Room 42: " + kNineMissing}},
       {"EmptyFile", {}, {"Room 00: " + kNineMissing}},
@@ -87,7 +89,8 @@ TEST_P(TornRecordTest, TornLastRecordStillGivesALine) {
 
     Lines expected = n == 0 ? Lines{} : Lines{"Room 01: one"};
     if (r >= 2) {
-      expected.push_back("Room 77: " + std::string("abcdefgh", r - 1) + std::string(10 - r, '\xFF'));
+      expected.push_back("Room 77: " + std::string("abcdefgh", r - 1) +
+                         std::string(10 - r, '\xFF'));
     } else if (n == 0) {
       // Nine bytes: the first record is always decoded.
       expected.push_back("Room 77: " + kNineMissing);

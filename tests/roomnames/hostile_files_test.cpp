@@ -69,6 +69,7 @@ void Append(const std::string& path, const Bytes& bytes) {
 // read of the file takes in.
 Bytes ManyRooms(int count) {
   std::vector<std::pair<std::uint8_t, std::string>> rooms;
+  rooms.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     rooms.emplace_back(static_cast<std::uint8_t>(i), std::to_string(i));
   }
@@ -203,7 +204,7 @@ TEST(HostileFileTest, FileRewrittenWhileReadEndsEveryRead) {
   std::atomic<int> changes{0};
   {
     // Stopped and joined when the block is left, a failed ASSERT included.
-    std::jthread writer([&](std::stop_token stop) {
+    std::jthread writer([&](const std::stop_token& stop) {
       const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
       std::mt19937 random(20261214);
       Bytes records;

@@ -39,7 +39,8 @@ struct Descriptor {
 struct OpenErrorCase {
   std::string name;
   // Makes the path in `dir`; may keep something alive (a lock, a socket) in `hold`.
-  std::function<std::string(const TempDir& dir, std::vector<std::unique_ptr<Descriptor>>& hold)> make;
+  std::function<std::string(const TempDir& dir, std::vector<std::unique_ptr<Descriptor>>& hold)>
+      make;
 };
 
 std::vector<OpenErrorCase> OpenErrorCases() {
@@ -49,13 +50,13 @@ std::vector<OpenErrorCase> OpenErrorCases() {
       {"Directory", [](const TempDir& dir, auto&) { return dir.path().string(); }},
       {"FifoWithoutWriter",
        [](const TempDir& dir, auto&) {
-         const auto path = (dir.path() / "fifo").string();
+         auto path = (dir.path() / "fifo").string();
          ::mkfifo(path.c_str(), 0600);
          return path;
        }},
       {"FifoWithWriter",
        [](const TempDir& dir, auto& hold) {
-         const auto path = (dir.path() / "fifo").string();
+         auto path = (dir.path() / "fifo").string();
          ::mkfifo(path.c_str(), 0600);
          // A reader end keeps the non-blocking writer's open from failing.
          hold.push_back(std::make_unique<Descriptor>(::open(path.c_str(), O_RDONLY | O_NONBLOCK)));
@@ -64,13 +65,16 @@ std::vector<OpenErrorCase> OpenErrorCases() {
        }},
       {"UnixSocket",
        [](const TempDir& dir, auto& hold) {
-         const auto path = (dir.path() / "socket").string();
+         auto path = (dir.path() / "socket").string();
          auto socket = std::make_unique<Descriptor>(::socket(AF_UNIX, SOCK_STREAM, 0));
          sockaddr_un address{};
          address.sun_family = AF_UNIX;
          path.copy(address.sun_path, sizeof(address.sun_path) - 1);
-         ::bind(socket->fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
-         ::listen(socket->fd, 1);
+         if (::bind(socket->fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) !=
+                 0 ||
+             ::listen(socket->fd, 1) != 0) {
+           ADD_FAILURE() << "no socket at " << path;
+         }
          hold.push_back(std::move(socket));
          return path;
        }},
@@ -78,12 +82,14 @@ std::vector<OpenErrorCase> OpenErrorCases() {
       {"DevZero", [](const TempDir&, auto&) { return std::string("/dev/zero"); }},
       {"SymlinkLoop",
        [](const TempDir& dir, auto&) {
-         const auto path = (dir.path() / "loop").string();
+         auto path = (dir.path() / "loop").string();
          ::symlink(path.c_str(), path.c_str());
          return path;
        }},
       {"LongerThanPathMax",
-       [](const TempDir& dir, auto&) { return (dir.path() / std::string(PATH_MAX + 10, 'a')).string(); }},
+       [](const TempDir& dir, auto&) {
+         return (dir.path() / std::string(PATH_MAX + 10, 'a')).string();
+       }},
       {"NotUtf8AndMissing",
        [](const TempDir& dir, auto&) { return (dir.path() / "caf\xE9\xFF.srb").string(); }},
       {"EmbeddedNul",
@@ -94,7 +100,7 @@ std::vector<OpenErrorCase> OpenErrorCases() {
        }},
       {"LockedByAnotherHolder",
        [](const TempDir& dir, auto& hold) {
-         const auto path = dir.Write("locked.srb", Block({{1, "a"}}));
+         auto path = dir.Write("locked.srb", Block({{1, "a"}}));
          auto other = std::make_unique<Descriptor>(::open(path.c_str(), O_RDONLY));
          ::flock(other->fd, LOCK_SH);
          hold.push_back(std::move(other));
@@ -111,13 +117,14 @@ TEST_P(OpenErrorTest, RaisesTheOpenErrorBeforeAnyLine) {
   const std::string path = GetParam().make(dir, hold);
   const int descriptors = OpenDescriptorCount();
   int lines = 0;
+  std::string text = "(opened)";
   try {
     roomnames::ReadRoomLines(path, [&](std::string_view) { ++lines; });
-    FAIL() << "opened " << path;
   } catch (const roomnames::OpenError& error) {
-    EXPECT_EQ(error.text(), "Cannot open file " + path);
+    text = error.text();
     EXPECT_EQ(error.path(), path);
   }
+  EXPECT_EQ(text, "Cannot open file " + path);
   EXPECT_EQ(lines, 0);
   EXPECT_EQ(OpenDescriptorCount(), descriptors);
 }
@@ -172,7 +179,8 @@ TEST(ReadRoomLinesTest, FileReadsAsItsBytesDecodedInMemory) {
       byte = static_cast<std::uint8_t>(random());
     }
     const auto path = dir.Write("random.srb", bytes);
-    EXPECT_EQ(roomnames::ReadRoomLines(path), roomnames::DecodeRoomLines(bytes)) << size << " bytes";
+    EXPECT_EQ(roomnames::ReadRoomLines(path), roomnames::DecodeRoomLines(bytes))
+        << size << " bytes";
   }
 }
 

@@ -37,7 +37,9 @@ inline Bytes Block(const std::vector<std::pair<std::uint8_t, std::string>>& room
   return block;
 }
 
-inline std::string AsString(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
+inline std::string AsString(const Bytes& bytes) {
+  return {bytes.begin(), bytes.end()};
+}
 
 // A fresh directory under the test temp dir, removed with the object.
 class TempDir {
@@ -58,7 +60,8 @@ class TempDir {
   std::string Write(const std::string& name, const Bytes& bytes) const {
     const auto file = path_ / name;
     std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return file.string();
   }
 

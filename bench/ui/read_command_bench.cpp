@@ -1,0 +1,100 @@
+// The read command on a 1,000,000-room block, offscreen: the time from the
+// click to the sorted list painted, against
+//   roomnames -0 FILE | LC_ALL=C sort -f -z > /dev/null
+// on the same file in the same run, and the peak memory the list grows by per
+// line. Targets: a ratio of at most 1.0 and at most 48 bytes per line.
+// Usage: read_command_bench ROOMNAMES MAKE_BLOCK [ROOMS]
+#include <QElapsedTimer>
+#include <QTest>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "ui/Unit1.h"
+#include "ui/application.h"
+#include "ui/listbox/listbox.h"
+
+namespace {
+
+// Peak resident memory so far, in bytes.
+long long PeakResident() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmHWM:")) {
+      return std::stoll(line.substr(6)) * 1024;
+    }
+  }
+  return 0;
+}
+
+double Seconds(const std::function<void()>& run) {
+  const auto start = std::chrono::steady_clock::now();
+  run();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: read_command_bench ROOMNAMES MAKE_BLOCK [ROOMS]\n");
+    return 2;
+  }
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  const std::string roomnames = argv[1];
+  const std::string make_block = argv[2];
+  const std::string rooms = argc > 3 ? argv[3] : "1000000";
+  const auto block = std::filesystem::temp_directory_path() / "marrowick-bench.srb";
+  if (std::system((make_block + " " + rooms + " " + block.string()).c_str()) != 0) {
+    return 1;
+  }
+
+  int app_argc = 1;
+  Application application(app_argc, argv);
+  application.SetTitle(QStringLiteral("Marrowick"));
+  TForm1 form;
+  form.show();
+  if (!QTest::qWaitForWindowExposed(&form)) {
+    return 1;
+  }
+  form.Edit2->setText(QString::fromStdString(block.string()));
+
+  const long long before = PeakResident();
+  const double window = Seconds([&] {
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    form.ListBox1->repaint();  // the sorted list shown, not just stored
+    QCoreApplication::processEvents();
+  });
+  const long long grown = PeakResident() - before;
+  const long long lines = form.ListBox1->Count();
+  // Again, now that the list is sorted: every line goes to its sorted place.
+  const double again = Seconds([&] {
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    form.ListBox1->repaint();
+    QCoreApplication::processEvents();
+  });
+
+  const std::string pipeline =
+      roomnames + " -0 " + block.string() + " | LC_ALL=C sort -f -z > /dev/null";
+  double sort = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    sort = std::min(sort, Seconds([&] { (void)std::system(pipeline.c_str()); }));
+  }
+  std::filesystem::remove(block);
+
+  const double ratio = window / sort;
+  const double per_line = static_cast<double>(grown) / static_cast<double>(lines);
+  std::printf("lines                  %lld\n", lines);
+  std::printf("click to sorted list   %.3f s\n", window);
+  std::printf("the same click again   %.3f s\n", again);
+  std::printf("roomnames | sort -f    %.3f s\n", sort);
+  std::printf("ratio                  %.3f  (target <= 1.0)\n", ratio);
+  std::printf("peak memory growth     %.1f MB, %.1f bytes per line  (target <= 48)\n",
+              static_cast<double>(grown) / 1e6, per_line);
+  return ratio <= 1.0 && again / sort <= 1.0 && per_line <= 48 ? 0 : 1;
+}

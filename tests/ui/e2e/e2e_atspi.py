@@ -1,0 +1,156 @@
+"""Drives marrowick through AT-SPI: path in, button pressed, list lines read,
+error box read and dismissed; then checks the hints its window gives the
+window manager. Run by run_e2e.sh inside Xvfb and a D-Bus session."""
+
+import os
+import re
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+BINARY, WORK = sys.argv[1], sys.argv[2]
+CAPTION = "Tessaloam | rooms@example.org"
+failures = []
+
+
+def check(condition, what):
+    print(("ok   " if condition else "FAIL ") + what, flush=True)
+    if not condition:
+        failures.append(what)
+
+
+def wait_for(find, what, seconds=20):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        try:
+            found = find()
+        except Exception:  # the tree changes under our feet while it builds
+            found = None
+        if found:
+            return found
+        time.sleep(0.1)
+    raise SystemExit(f"FAIL timed out waiting for {what}")
+
+
+def application():
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == "Marrowick":
+            return app
+    return None
+
+
+def descendant(root, role, name=None):
+    return pyatspi.findDescendant(
+        root, lambda node: node is not None and node.getRoleName() == role
+        and (name is None or node.name == name))
+
+
+def press(node):
+    action = node.queryAction()
+    for index in range(action.nActions):
+        if action.getName(index) in ("Press", "press", "click"):
+            action.doAction(index)
+            return
+    action.doAction(0)
+
+
+def list_lines(rooms):
+    return [rooms.getChildAtIndex(i).name for i in range(rooms.childCount)]
+
+
+def write_block(path, rooms):
+    data = bytearray(b"HEADER..")
+    for number, name in rooms:
+        data.append(number)
+        encoded = [0xFF ^ c for c in name.encode("latin-1")]
+        data += bytes(encoded + [0xFF] * (9 - len(encoded)))
+    data.append(0)
+    with open(path, "wb") as out:
+        out.write(data)
+
+
+def xprop(window, *names):
+    return subprocess.run(["xprop", "-id", window, *names], capture_output=True, text=True).stdout
+
+
+rooms_path = os.path.join(WORK, "rooms.srb")
+write_block(rooms_path, [(12, "Hall"), (3, "Kitchen"), (7, "Attic")])
+
+env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
+program = subprocess.Popen([BINARY], cwd=WORK, env=env)
+try:
+    app = wait_for(application, "the application on the accessibility bus")
+    # A plain top-level widget shows as a filler; what matters is its caption.
+    wait_for(lambda: app.childCount and app.getChildAtIndex(0).name == CAPTION, "the window's caption")
+
+    path = wait_for(lambda: descendant(app, "text", "Path"), "the path edit box")
+    check(path.queryText().getText(0, -1) == "C:\\DORV.srb", "initial path read from the edit box")
+    button = wait_for(lambda: descendant(app, "push button", "Read room names"), "the button")
+    rooms = wait_for(lambda: descendant(app, "list", "Rooms"), "the room list")
+    check(rooms.childCount == 0, "the list starts empty")
+
+    path.queryEditableText().setTextContents(rooms_path)
+    press(button)
+    lines = wait_for(lambda: list_lines(rooms) if rooms.childCount == 3 else None, "three lines")
+    check(lines == ["Room 03: Kitchen", "Room 07: Attic", "Room 12: Hall"], f"list lines {lines}")
+
+    missing = os.path.join(WORK, "missing.srb")
+    path.queryEditableText().setTextContents(missing)
+    press(button)
+    alert = wait_for(lambda: descendant(app, "alert") or descendant(app, "dialog"), "the error box")
+    check(alert.name == "Marrowick", f"error box caption {alert.name!r}")
+    label = wait_for(lambda: descendant(alert, "label", f"Cannot open file {missing}."),
+                     "the error text")
+    check(label is not None, "error text read from the box")
+    press(wait_for(lambda: descendant(alert, "push button", "OK"), "the OK button"))
+    wait_for(lambda: descendant(app, "alert") is None and descendant(app, "dialog") is None or None,
+             "the box to close")
+    check(list_lines(rooms) == lines, "a failed read keeps the list")
+
+    # What the window asks of the window manager.
+    info = subprocess.run(["xwininfo", "-name", CAPTION], capture_output=True, text=True).stdout
+    window = re.search(r"Window id: (0x[0-9a-f]+)", info).group(1)
+    props = xprop(window)
+    check('WM_CLASS(STRING) = "marrowick", "Marrowick"' in props, "WM_CLASS names the application")
+    check('WM_ICON_NAME(STRING) = "Marrowick"' in props or '_NET_WM_ICON_NAME(UTF8_STRING) = "Marrowick"' in props,
+          "icon name is the application title")
+    check("_NET_WM_WINDOW_TYPE_UTILITY" in props, "tool window type")
+    check("program specified minimum size: 305 by 289" in props
+          and "program specified maximum size: 305 by 289" in props, "fixed client size 305x289")
+    check("_NET_WM_ICON(CARDINAL)" in props, "window icon set")
+    # Motif hints: functions and decorations without minimise and maximise.
+    motif = re.search(r"_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = (.*)", props)
+    check(motif is not None, "motif hints present")
+    if motif:
+        flags, functions, decorations = [int(v, 0) for v in motif.group(1).split(",")[:3]]
+        check(not functions & (0x08 | 0x10) and not decorations & (0x20 | 0x40),
+              f"no minimise or maximise in motif hints {motif.group(1)}")
+    client = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
+    width = int(re.search(r"Width: (\d+)", client).group(1))
+    height = int(re.search(r"Height: (\d+)", client).group(1))
+    check((width, height) == (305, 289), f"client area {width}x{height}")
+    # The frame's corner: the client's, less the frame the window manager drew.
+    x = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", client).group(1))
+    y = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", client).group(1))
+    extents = re.search(r"_NET_FRAME_EXTENTS\(CARDINAL\) = (\d+), (\d+), (\d+), (\d+)",
+                        xprop(window, "_NET_FRAME_EXTENTS"))
+    left, top = (int(extents.group(1)), int(extents.group(3))) if extents else (0, 0)
+    corner = (x - left, y - top)
+    check(corner == (194, 118), f"frame top-left at {corner}")
+
+    # Closing the window ends the program.
+    subprocess.run(["wmctrl", "-c", CAPTION], check=False)
+    try:
+        code = program.wait(timeout=10)
+        check(code == 0, f"closing the window ends the program (status {code})")
+    except subprocess.TimeoutExpired:
+        check(False, "closing the window ends the program")
+finally:
+    if program.poll() is None:
+        program.kill()
+        program.wait()
+
+print("e2e: all checks passed" if not failures else f"e2e: {len(failures)} check(s) failed")
+sys.exit(1 if failures else 0)

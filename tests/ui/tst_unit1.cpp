@@ -1,0 +1,377 @@
+// The main window, driven through real events so that errors travel the real
+// road to the application's error report.
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include "support/test_files.h"
+#include "ui/Unit1.h"
+#include "ui/application.h"
+#include "ui/listbox/listbox.h"
+
+using testing_support::Block;
+using testing_support::TempDir;
+
+namespace {
+
+// What the next error box showed; the box is dismissed with its OK button.
+struct Box {
+  bool shown = false;
+  QString title;
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QMessageBox::StandardButtons buttons;
+};
+
+// Runs `action`, which may raise an error box, and reports the box.
+template <typename Action>
+Box WithBox(Action action) {
+  Box seen;
+  QTimer::singleShot(0, [&seen] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) {
+      return;
+    }
+    seen = {true, box->windowTitle(), box->text(), box->icon(), box->standardButtons()};
+    box->button(QMessageBox::Ok)->click();
+  });
+  action();
+  QCoreApplication::processEvents();
+  return seen;
+}
+
+QStringList Lines(const ListBox& list) {
+  QStringList lines;
+  for (int row = 0; row < list.Count(); ++row) {
+    lines << QString::fromLatin1(list.Line(row).data(),
+                                 static_cast<qsizetype>(list.Line(row).size()));
+  }
+  return lines;
+}
+
+}  // namespace
+
+class TestUnit1 : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+  }
+  void cleanup() { form_.reset(); }
+
+  void layout_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QRect>("geometry");
+    QTest::newRow("ListBox1") << "ListBox1" << QRect(0, 0, 305, 257);
+    QTest::newRow("Edit2") << "Edit2" << QRect(0, 264, 193, 22);
+    QTest::newRow("Button1") << "Button1" << QRect(200, 264, 105, 21);
+  }
+  void layout() {
+    if (!qFuzzyCompare(form_->screen()->logicalDotsPerInchY(), 96.0)) {
+      QSKIP("the stored layout holds at 96 dpi");
+    }
+    QFETCH(QString, control);
+    QFETCH(QRect, geometry);
+    QCOMPARE(form_->findChild<QWidget*>(control)->geometry(), geometry);
+  }
+
+  void window() {
+    QCOMPARE(form_->size(), QSize(305, 289));
+    QCOMPARE(form_->minimumSize(), QSize(305, 289));
+    QCOMPARE(form_->maximumSize(), QSize(305, 289));
+    QCOMPARE(form_->frameGeometry().topLeft(), QPoint(194, 118));
+    QCOMPARE(form_->windowTitle(), "Tessaloam | rooms@example.org");
+    const Qt::WindowFlags flags = form_->windowFlags();
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QCOMPARE(form_->Button1->text(), "Read room names");
+  }
+
+  void fonts() {
+    if (!qFuzzyCompare(form_->screen()->logicalDotsPerInchY(), 96.0)) {
+      QSKIP("the stored fonts hold at 96 dpi");
+    }
+    QCOMPARE(form_->font().family(), "Arial");
+    QCOMPARE(form_->font().pixelSize(), 11);
+    QCOMPARE(form_->Button1->font().pixelSize(), 11);
+    QCOMPARE(form_->Edit2->font().family(), "Arial");
+    QCOMPARE(form_->ListBox1->font().family(), "Courier New");
+    QCOMPARE(form_->ListBox1->font().pixelSize(), 11);
+    QVERIFY(!form_->font().bold() && !form_->font().italic());
+    QCOMPARE(ListBox::RowHeight(form_->ListBox1->font()), 14);
+  }
+
+  void startState() {
+    QCOMPARE(form_->Edit2->text(), "C:\\DORV.srb");
+    QVERIFY(form_->Edit2->maxLength() > 32767);
+    QCOMPARE(form_->ListBox1->Count(), 0);
+    QVERIFY(!form_->ListBox1->Sorted());
+    QCOMPARE(QApplication::focusWidget(), form_->Button1);
+    QVERIFY(!form_->Edit2->accessibleName().isEmpty());
+    QVERIFY(!form_->ListBox1->accessibleName().isEmpty());
+  }
+
+  void tabOrderWraps_data() {
+    QTest::addColumn<bool>("backwards");
+    QTest::newRow("Tab") << false;
+    QTest::newRow("Shift+Tab") << true;
+  }
+  void tabOrderWraps() {
+    QFETCH(bool, backwards);
+    const QList<QWidget*> forward{form_->Button1, form_->Edit2, form_->ListBox1, form_->Button1};
+    QList<QWidget*> seen;
+    for (int i = 0; i < 4; ++i) {
+      seen << QApplication::focusWidget();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab,
+                      backwards ? Qt::ShiftModifier : Qt::NoModifier);
+    }
+    QList<QWidget*> expected = forward;
+    if (backwards) {
+      expected = {form_->Button1, form_->ListBox1, form_->Edit2, form_->Button1};
+    }
+    QCOMPARE(seen, expected);
+  }
+
+  void keysOnTheButton_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("focusAfter");
+    QTest::newRow("Right") << int(Qt::Key_Right) << Qt::KeyboardModifiers() << "Edit2";
+    QTest::newRow("Down") << int(Qt::Key_Down) << Qt::KeyboardModifiers() << "Edit2";
+    QTest::newRow("Left wraps") << int(Qt::Key_Left) << Qt::KeyboardModifiers() << "ListBox1";
+    QTest::newRow("Up wraps") << int(Qt::Key_Up) << Qt::KeyboardModifiers() << "ListBox1";
+    QTest::newRow("Ctrl+Tab stays")
+        << int(Qt::Key_Tab) << Qt::KeyboardModifiers(Qt::ControlModifier) << "Button1";
+    QTest::newRow("Alt+Tab stays")
+        << int(Qt::Key_Tab) << Qt::KeyboardModifiers(Qt::AltModifier) << "Button1";
+  }
+  void keysOnTheButton() {
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, focusAfter);
+    QTest::keyClick(form_->Button1, Qt::Key(key), modifiers);
+    QCOMPARE(QApplication::focusWidget()->objectName(), focusAfter);
+  }
+
+  void editSelectsAllWhenEnteredFromTheKeyboard() {
+    QTest::keyClick(form_->Button1, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form_->Edit2);
+    QCOMPARE(form_->Edit2->selectedText(), "C:\\DORV.srb");
+  }
+
+  // Which keys run the read command, seen through the error box the missing
+  // initial file raises.
+  void keysThatRead_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("reads");
+    const Qt::KeyboardModifiers none;
+    QTest::newRow("Enter on the button") << "Button1" << int(Qt::Key_Return) << none << true;
+    QTest::newRow("keypad Enter on the button")
+        << "Button1" << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << true;
+    QTest::newRow("Space on the button") << "Button1" << int(Qt::Key_Space) << none << true;
+    QTest::newRow("Shift+Enter") << "Button1" << int(Qt::Key_Return)
+                                 << Qt::KeyboardModifiers(Qt::ShiftModifier) << false;
+    QTest::newRow("Ctrl+Enter") << "Button1" << int(Qt::Key_Return)
+                                << Qt::KeyboardModifiers(Qt::ControlModifier) << false;
+    QTest::newRow("Escape on the button") << "Button1" << int(Qt::Key_Escape) << none << false;
+    QTest::newRow("Enter in the edit box") << "Edit2" << int(Qt::Key_Return) << none << false;
+    QTest::newRow("Enter in the list") << "ListBox1" << int(Qt::Key_Return) << none << false;
+  }
+  void keysThatRead() {
+    QFETCH(QString, target);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, reads);
+    auto* widget = form_->findChild<QWidget*>(target);
+    widget->setFocus(Qt::OtherFocusReason);
+    const Box box = WithBox([&] { QTest::keyClick(widget, Qt::Key(key), modifiers); });
+    QCOMPARE(box.shown, reads);
+  }
+
+  void errorBox_data() {
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("missing initial path") << QByteArray() << "Cannot open file C:\\DORV.srb.";
+    QTest::newRow("empty path") << QByteArray("") << "Cannot open file ";
+    QTest::newRow("path ending in a full stop")
+        << QByteArray("nowhere.") << "Cannot open file nowhere.";
+    QTest::newRow("directory") << QByteArray("/") << "Cannot open file /.";
+    QTest::newRow("device") << QByteArray("/dev/zero") << "Cannot open file /dev/zero.";
+    QTest::newRow("path in UTF-8") << QByteArray("caf\xC3\xA9") << "Cannot open file caf\u00E9.";
+  }
+  void errorBox() {
+    QFETCH(QByteArray, path);
+    QFETCH(QString, text);
+    if (!path.isNull()) {
+      form_->Edit2->setText(QString::fromUtf8(path));
+    }
+    const Box box = WithBox([&] { QTest::mouseClick(form_->Button1, Qt::LeftButton); });
+    QVERIFY(box.shown);
+    QCOMPARE(box.title, "Marrowick");
+    QCOMPARE(box.text, text);
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(form_->ListBox1->Count(), 0);
+    QVERIFY(!form_->ListBox1->Sorted());
+    // The window carries on, with the focus where it was.
+    QTRY_COMPARE(QApplication::activeWindow(), form_.get());
+    QCOMPARE(QApplication::focusWidget(), form_->Button1);
+  }
+
+  // Paths that name something that is not a readable block file: each gives
+  // the open error at once, leaves the list alone and no descriptor open.
+  void hostilePaths_data() {
+    QTest::addColumn<QString>("kind");
+    for (const char* kind :
+         {"fifo", "fifo with writer", "socket", "symlink loop", "too long", "locked", "dev null"}) {
+      QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+  }
+  void hostilePaths() {
+    QFETCH(QString, kind);
+    const TempDir dir;
+    const std::string target = (dir.path() / "target").string();
+    std::vector<int> held;
+    if (kind.startsWith("fifo")) {
+      ::mkfifo(target.c_str(), 0600);
+      if (kind == "fifo with writer") {
+        held.push_back(::open(target.c_str(), O_RDONLY | O_NONBLOCK));
+        held.push_back(::open(target.c_str(), O_WRONLY | O_NONBLOCK));
+      }
+    } else if (kind == "socket") {
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      target.copy(address.sun_path, sizeof(address.sun_path) - 1);
+      QCOMPARE(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+      held.push_back(fd);
+    } else if (kind == "symlink loop") {
+      ::symlink(target.c_str(), target.c_str());
+    } else if (kind == "locked") {
+      dir.Write("target", Block({{1, "a"}}));
+      held.push_back(::open(target.c_str(), O_RDONLY));
+      QCOMPARE(::flock(held.back(), LOCK_SH), 0);
+    }
+    std::string path = target;
+    if (kind == "too long") {
+      path = (dir.path() / std::string(PATH_MAX, 'a')).string();
+    } else if (kind == "dev null") {
+      path = "/dev/null";
+    }
+    const int descriptors = testing_support::OpenDescriptorCount();
+    form_->Edit2->setText(QString::fromStdString(path));
+    const Box box = WithBox([&] { QTest::mouseClick(form_->Button1, Qt::LeftButton); });
+    const int left_open = testing_support::OpenDescriptorCount();
+    for (const int fd : held) {
+      ::close(fd);
+    }
+    QVERIFY(box.shown);
+    QCOMPARE(box.text, QString::fromStdString("Cannot open file " + path + "."));
+    QCOMPARE(form_->ListBox1->Count(), 0);
+    QCOMPARE(left_open, descriptors);
+  }
+
+  void readShowsTheRoomsSorted() {
+    const TempDir dir;
+    form_->Edit2->setText(
+        QString::fromStdString(dir.Write("rooms.srb", Block({{12, "c"}, {3, "a"}, {7, "b"}}))));
+    const Box box = WithBox([&] { QTest::mouseClick(form_->Button1, Qt::LeftButton); });
+    QVERIFY(!box.shown);
+    QCOMPARE(Lines(*form_->ListBox1), QStringList({"Room 03: a", "Room 07: b", "Room 12: c"}));
+    QVERIFY(form_->ListBox1->Sorted());
+    QVERIFY(!form_->ListBox1->selectionModel()->hasSelection());
+    QCOMPARE(form_->ListBox1->indexAt(QPoint(2, 2)).row(), 0);
+    QCOMPARE(QApplication::focusWidget(), form_->Button1);
+  }
+
+  void readReplacesTheList() {
+    const TempDir dir;
+    const auto first = QString::fromStdString(dir.Write("a.srb", Block({{1, "x"}, {2, "y"}})));
+    const auto second = QString::fromStdString(dir.Write("b.srb", Block({{9, "z"}})));
+    form_->Edit2->setText(first);
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QCOMPARE(Lines(*form_->ListBox1), QStringList({"Room 01: x", "Room 02: y"}));
+    form_->Edit2->setText(second);
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QCOMPARE(Lines(*form_->ListBox1), QStringList({"Room 09: z"}));
+  }
+
+  void failedReadKeepsTheSortedLines() {
+    const TempDir dir;
+    form_->Edit2->setText(
+        QString::fromStdString(dir.Write("rooms.srb", Block({{5, "b"}, {4, "a"}}))));
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    form_->Edit2->setText(QString::fromStdString((dir.path() / "gone.srb").string()));
+    const Box box = WithBox([&] { QTest::mouseClick(form_->Button1, Qt::LeftButton); });
+    QVERIFY(box.shown);
+    QCOMPARE(Lines(*form_->ListBox1), QStringList({"Room 04: a", "Room 05: b"}));
+    QVERIFY(form_->ListBox1->Sorted());
+  }
+
+  void refusedLine_data() {
+    QTest::addColumn<bool>("readBefore");
+    QTest::newRow("first read stays unsorted") << false;
+    QTest::newRow("later read stays sorted") << true;
+  }
+  void refusedLine() {
+    QFETCH(bool, readBefore);
+    const TempDir dir;
+    if (readBefore) {
+      form_->Edit2->setText(QString::fromStdString(dir.Write("one.srb", Block({{1, "x"}}))));
+      QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    }
+    form_->Edit2->setText(
+        QString::fromStdString(dir.Write("rooms.srb", Block({{9, "c"}, {3, "b"}, {1, "a"}}))));
+    form_->ListBox1->SetCapacity(2);
+    const Box box = WithBox([&] { QTest::mouseClick(form_->Button1, Qt::LeftButton); });
+    QVERIFY(box.shown);
+    QCOMPARE(box.text, "Unable to insert a line.");
+    QCOMPARE(form_->ListBox1->Sorted(), readBefore);
+    const QStringList kept = readBefore ? QStringList{"Room 03: b", "Room 09: c"}
+                                        : QStringList{"Room 09: c", "Room 03: b"};
+    QCOMPARE(Lines(*form_->ListBox1), kept);
+  }
+
+  // Names are shown in code page 1252; the path goes to the file system as its
+  // 8-bit name.
+  void textInAndOut() {
+    const TempDir dir;
+    const std::string path = dir.Write("caf\xC3\xA9.srb", Block({{1,
+                                                                  "\x80"
+                                                                  "uro\x01"}}));
+    form_->Edit2->setText(QFile::decodeName(QByteArray::fromStdString(path)));
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QCOMPARE(form_->ListBox1->model()->index(0, 0).data().toString(),
+             QString::fromUtf8("Room 01: \u20ACuro\u2401"));
+  }
+
+ private:
+  std::unique_ptr<TForm1> form_;
+};
+
+int main(int argc, char** argv) {
+  Application application(argc, argv);
+  application.SetTitle(QStringLiteral("Marrowick"));
+  TestUnit1 test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_unit1.moc"

@@ -1,0 +1,110 @@
+#include "ui/Unit1.h"
+
+#include <QFile>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QScreen>
+
+#include "roomnames/read_room_lines.h"
+#include "ui/application.h"
+#include "ui/scaling.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// A tool window: a caption with a close button only, no minimise, maximise or
+// sizing frame.
+constexpr Qt::WindowFlags kFrame =
+    Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+
+QFont WithPixelHeight(QFont font, int height) {
+  font.setPixelSize(height);
+  return font;
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent, kFrame) {
+  setupUi(this);
+  setBackgroundRole(QPalette::Button);
+  setAutoFillBackground(true);
+  FitToScreen();
+  // The stored place is the frame's top-left corner; it is never scaled.
+  move(property("framePosition").toPoint());
+
+  Application::ConnectHandler(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+  Button1->installEventFilter(this);
+  // Focus on the button when the window first becomes active, so Enter or
+  // Space reads the initial path at once.
+  Button1->setFocus();
+}
+
+void TForm1::FitToScreen() {
+  const int dpi = qRound(screen()->logicalDotsPerInchY());
+  const layout::Scale scale = layout::ComputeScale(
+      dpi, property("fontHeight").toInt(), property("textHeight").toInt(),
+      [this](int height) { return QFontMetricsF(WithPixelHeight(font(), height)).height(); });
+
+  setFont(WithPixelHeight(font(), scale.font_height));
+  ListBox1->setFont(
+      WithPixelHeight(ListBox1->font(), scale.Apply(ListBox1->property("fontHeight").toInt())));
+  QSize client = size();
+  if (scale.Changes()) {
+    client = scale.Apply(rect()).size();
+    for (QWidget* control : {static_cast<QWidget*>(ListBox1), static_cast<QWidget*>(Edit2),
+                             static_cast<QWidget*>(Button1)}) {
+      control->setGeometry(scale.Apply(control->geometry()));
+    }
+  }
+  // The edit box is as high as its font needs: the text height plus borders.
+  constexpr int kEditBorders = 8;
+  Edit2->resize(Edit2->width(), scale.text_height + kEditBorders);
+  setFixedSize(client);
+}
+
+void TForm1::Button1Click() {
+  const QByteArray path = QFile::encodeName(Edit2->text());
+  bool cleared = false;
+  // An open error leaves before the first line, with the list untouched.
+  roomnames::ReadRoomLines(
+      std::string_view(path.constData(), static_cast<std::size_t>(path.size())),
+      [this, &cleared](std::string_view line) {
+        if (!cleared) {
+          ListBox1->Clear();
+          cleared = true;
+        }
+        ListBox1->Add(line);
+      });
+  ListBox1->SetSorted(true);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Button1 && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers held =
+        key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    switch (key->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        // A plain widget's button takes no Enter of its own; here it does,
+        // but only on its own and with no modifier held.
+        if (held == Qt::NoModifier) {
+          Button1->click();
+          return true;
+        }
+        break;
+      case Qt::Key_Right:
+      case Qt::Key_Down:
+        focusNextPrevChild(true);
+        return true;
+      case Qt::Key_Left:
+      case Qt::Key_Up:
+        focusNextPrevChild(false);
+        return true;
+      default:
+        break;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,64 @@
+// The application object: sets the program up, creates its main window, runs
+// the event loop and owns the one report of errors that escape an event
+// handler. Event handlers never catch errors themselves.
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+class Application : public QApplication {
+  Q_OBJECT
+
+ public:
+  Application(int& argc, char** argv);
+
+  // The program's name: the caption of every error box, the window class and
+  // icon name the desktop shows; not the main window's caption.
+  void SetTitle(const QString& title);
+  QString Title() const { return applicationName(); }
+
+  // Creates a window; the first one created is the main window, and closing
+  // it ends the program.
+  template <typename Form>
+  void CreateForm(Form*& reference) {
+    auto form = std::make_unique<Form>();
+    reference = form.get();
+    AdoptForm(std::move(form));
+  }
+
+  int Run();
+
+  // Connects a signal to an event handler of `receiver`. What the handler
+  // throws is not let through Qt's own frames, which are built without
+  // exception support and would leak on the way; it is carried to the
+  // notify() the event came in through and raised again there.
+  template <typename Sender, typename Signal, typename Receiver>
+  static void ConnectHandler(Sender* sender, Signal signal, Receiver* receiver,
+                             void (Receiver::*handler)()) {
+    QObject::connect(sender, signal, receiver,
+                     [receiver, handler] { RunHandler([&] { (receiver->*handler)(); }); });
+  }
+
+  // The default error report: a modal box with the error's text.
+  void ShowException(const std::exception& error);
+
+  bool notify(QObject* receiver, QEvent* event) override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  static void RunHandler(const std::function<void()>& handler);
+  void AdoptForm(std::unique_ptr<QWidget> form);
+  void ShowError(std::string_view text);
+
+  // What a handler threw, on its way to the report.
+  std::exception_ptr pending_;
+  std::unique_ptr<QWidget> main_form_;
+  std::vector<std::unique_ptr<QWidget>> other_forms_;
+};
