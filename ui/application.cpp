@@ -25,6 +25,8 @@ Application::Application(int& argc, char** argv) : QApplication(PrepareEnvironme
   // The icon lives in a static library: its resources need a nudge to link.
   Q_INIT_RESOURCE(marrowick);
   setWindowIcon(QIcon(QStringLiteral(":/marrowick.svg")));
+  // Ties the windows to the installed desktop entry (the Wayland app id).
+  setDesktopFileName(QStringLiteral("org.example.Marrowick"));
 }
 
 void Application::SetTitle(const QString& title) {

@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 
+#include "roomnames/messages.h"
+#include "support/hostile_paths.h"
 #include "support/test_files.h"
 
 namespace {
@@ -99,6 +102,39 @@ TEST_F(RoomnamesCommandTest, DoubleDashEndsTheOptions) {
   const Result result = RunRoomnames(dir_, {"--", "-0"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "Room 05: d\n");
+}
+
+// Each path that can't be opened is reported on its own, at once, and the
+// files around it are still read.
+class RoomnamesHostilePathTest : public testing::TestWithParam<testing_support::OpenErrorCase> {};
+
+TEST_P(RoomnamesHostilePathTest, ReportsTheOpenErrorAndGoesOn) {
+  TempDir dir;
+  const std::string good = dir.Write("good.srb", Block({{1, "x"}}));
+  std::vector<std::unique_ptr<testing_support::Descriptor>> hold;
+  const std::string path = GetParam().make(dir, hold);
+  const Result result = RunRoomnames(dir, {good, path, good});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "Room 01: x\nRoom 01: x\n");
+  EXPECT_EQ(result.err, roomnames::WithFullStop("Cannot open file " + path) + "\n");
+}
+
+std::vector<testing_support::OpenErrorCase> CommandLinePaths() {
+  auto cases = testing_support::OpenErrorCases();
+  // A command line can't hold a NUL byte.
+  std::erase_if(cases, [](const auto& c) { return c.name == "EmbeddedNul"; });
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, RoomnamesHostilePathTest, testing::ValuesIn(CommandLinePaths()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(RoomnamesCommandTest, PathIsTakenAsBytes) {
+  const std::string name = "caf\xE9\xFF.srb";  // not UTF-8
+  dir_.Write(name, Block({{2, "ok"}}));
+  const Result result = RunRoomnames(dir_, {name});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "Room 02: ok\n");
 }
 
 struct UsageCase {

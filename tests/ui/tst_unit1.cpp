@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include "ui/Unit1.h"
 #include "ui/application.h"
 #include "ui/listbox/listbox.h"
+#include "ui/scaling.h"
 
 using testing_support::Block;
 using testing_support::TempDir;
@@ -100,6 +102,31 @@ class TestUnit1 : public QObject {
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QCOMPARE(form_->Button1->text(), "Read room names");
+  }
+
+  // Run with another density (QT_FONT_DPI): the layout is scaled once, by the
+  // window's own rule, and Qt adds no scaling of its own.
+  void scaledLayout() {
+    const int dpi = qRound(form_->screen()->logicalDotsPerInchY());
+    if (dpi == 96) {
+      QSKIP("needs a density other than 96 dpi");
+    }
+    QCOMPARE(form_->devicePixelRatio(), 1.0);
+    const layout::Scale scale = layout::ComputeScale(dpi, 11, 14, [this](int height) {
+      QFont font = form_->font();
+      font.setPixelSize(height);
+      return QFontMetricsF(font).height();
+    });
+    QVERIFY(scale.Changes());
+    QCOMPARE(form_->font().pixelSize(), layout::MulDiv(11, dpi, 96));
+    QCOMPARE(form_->size(), scale.Apply(QRect(0, 0, 305, 289)).size());
+    QCOMPARE(form_->ListBox1->geometry(), scale.Apply(QRect(0, 0, 305, 257)));
+    QCOMPARE(form_->Button1->geometry(), scale.Apply(QRect(200, 264, 105, 21)));
+    const QRect edit = scale.Apply(QRect(0, 264, 193, 22));
+    QCOMPARE(form_->Edit2->geometry(),
+             QRect(edit.topLeft(), QSize(edit.width(), scale.text_height + 8)));
+    QCOMPARE(form_->ListBox1->font().pixelSize(), scale.Apply(11));
+    QCOMPARE(form_->frameGeometry().topLeft(), QPoint(194, 118));  // the place is never scaled
   }
 
   void fonts() {
