@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <sstream>
 
 #include "roomnames/messages.h"
@@ -143,6 +144,8 @@ struct UsageCase {
   int status;
   std::string out_starts;
   std::string err_starts;
+  // Names the row in test listings instead of dumping its bytes.
+  friend void PrintTo(const UsageCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class RoomnamesUsageTest : public testing::TestWithParam<UsageCase> {};

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct DecodeCase {
   std::string name;
   Bytes block;
   Lines expected;
+  // Names the row in test listings instead of dumping its bytes.
+  friend void PrintTo(const DecodeCase& row, std::ostream* out) { *out << row.name; }
 };
 
 Bytes Concat(std::initializer_list<Bytes> parts) {

@@ -61,8 +61,9 @@ testing::AssertionResult IsRoomLine(std::string_view line) {
 void Append(const std::string& path, const Bytes& bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   ASSERT_GE(fd, 0);
-  ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  const ssize_t written = ::write(fd, bytes.data(), bytes.size());
   ::close(fd);
+  ASSERT_EQ(written, static_cast<ssize_t>(bytes.size()));
 }
 
 // A block of many distinct rooms, about a megabyte: several times what one

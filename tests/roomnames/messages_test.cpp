@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "roomnames/messages.h"
 
 namespace {
@@ -8,6 +10,8 @@ struct FullStopCase {
   std::string name;
   std::string text;
   std::string shown;
+  // Names the row in test listings instead of dumping its bytes.
+  friend void PrintTo(const FullStopCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class FullStopTest : public testing::TestWithParam<FullStopCase> {};

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ struct OpenErrorCase {
   // Makes the path in `dir`; may keep something alive (a lock, a socket) in `hold`.
   std::function<std::string(const TempDir& dir, std::vector<std::unique_ptr<Descriptor>>& hold)>
       make;
+  // Names the row in test listings instead of dumping its bytes.
+  friend void PrintTo(const OpenErrorCase& row, std::ostream* out) { *out << row.name; }
 };
 
 std::vector<OpenErrorCase> OpenErrorCases() {
