@@ -10,27 +10,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 
+#include "support/process_status.h"
 #include "ui/Unit1.h"
 #include "ui/application.h"
 #include "ui/listbox/listbox.h"
 
 namespace {
-
-// Peak resident memory so far, in bytes.
-long long PeakResident() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmHWM:")) {
-      return std::stoll(line.substr(6)) * 1024;
-    }
-  }
-  return 0;
-}
 
 double Seconds(const std::function<void()>& run) {
   const auto start = std::chrono::steady_clock::now();
@@ -64,13 +52,13 @@ int main(int argc, char** argv) {
   }
   form.Edit2->setText(QString::fromStdString(block.string()));
 
-  const long long before = PeakResident();
+  const long long before = testing_support::ProcessStatusBytes("VmHWM");
   const double window = Seconds([&] {
     QTest::mouseClick(form.Button1, Qt::LeftButton);
     form.ListBox1->repaint();  // the sorted list shown, not just stored
     QCoreApplication::processEvents();
   });
-  const long long grown = PeakResident() - before;
+  const long long grown = testing_support::ProcessStatusBytes("VmHWM") - before;
   const long long lines = form.ListBox1->Count();
   // Again, now that the list is sorted: every line goes to its sorted place.
   const double again = Seconds([&] {

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/process_status.h"
 #include "support/test_files.h"
 #include "ui/Unit1.h"
 #include "ui/application.h"
@@ -23,17 +24,6 @@ namespace {
 
 constexpr long long kHeadroom = 96LL << 20;  // enough for the box, not the list
 constexpr int kRooms = 8'000'000;            // about 300 MB of list
-
-long long AddressSpace() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmSize:")) {
-      return std::stoll(line.substr(7)) * 1024;
-    }
-  }
-  return 0;
-}
 
 // The child: the window, capped, reading the block. Exit status 0 when the
 // refusal was shown and the lines before it kept.
@@ -47,8 +37,8 @@ int Child(int argc, char** argv, const std::string& path) {
   }
   form.Edit2->setText(QString::fromStdString(path));
 
-  const rlimit cap{static_cast<rlim_t>(AddressSpace() + kHeadroom),
-                   static_cast<rlim_t>(AddressSpace() + kHeadroom)};
+  const rlimit cap{static_cast<rlim_t>(testing_support::ProcessStatusBytes("VmSize") + kHeadroom),
+                   static_cast<rlim_t>(testing_support::ProcessStatusBytes("VmSize") + kHeadroom)};
   if (::setrlimit(RLIMIT_AS, &cap) != 0) {
     return 11;
   }
