@@ -1,17 +1,13 @@
 // Reading room-name block files: the open error for everything that can't be
 // opened, and reading through the file's buffer.
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <random>
 
 #include "roomnames/decode.h"

@@ -1,9 +1,6 @@
 // Small helpers shared by the tests: room-name blocks in memory and on disk.
 #pragma once
 
-#include <dirent.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>

@@ -108,6 +108,10 @@ try:
     wait_for(lambda: descendant(app, "alert") is None and descendant(app, "dialog") is None or None,
              "the box to close")
     check(list_lines(rooms) == lines, "a failed read keeps the list")
+    # The window carries on with the focus where it was: on the button.
+    focused = wait_for(lambda: button.getState().contains(pyatspi.STATE_FOCUSED) or None,
+                       "the focus back on the button", seconds=5)
+    check(focused is True, "focus back on the button after the box")
 
     # What the window asks of the window manager.
     info = subprocess.run(["xwininfo", "-name", CAPTION], capture_output=True, text=True).stdout
