@@ -6,13 +6,15 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build"
 
 # What building and running needs.
-RUN_PACKAGES=(build-essential cmake ninja-build qt6-base-dev libgl-dev libqt6svg6
-  fonts-liberation)
+RUN_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev libxcb1-dev
+  libqt6svg6 fonts-liberation)
 # What the tests, benchmarks, checks and packaging need on top.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xxd
   xvfb xauth openbox x11-utils dbus dbus-x11 at-spi2-core python3 python3-pyatspi
   clang libclang-rt-14-dev clang-format clang-tidy cppcheck
-  desktop-file-utils appstream lintian dpkg-dev file librsvg2-bin man-db time wmctrl)
+  desktop-file-utils appstream lintian dpkg-dev file librsvg2-bin man-db time wmctrl strace
+  xdotool python3-xlib python3-gi gir1.2-wnck-3.0
+  xfwm4 mutter kwin-x11 kwin-style-breeze xwayland qt6-wayland)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -13,10 +13,12 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-// A tool window: a caption with a close button only, no minimise, maximise or
-// sizing frame.
-constexpr Qt::WindowFlags kFrame =
-    Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+// A caption with a close button only, no minimise, maximise or sizing frame.
+// An ordinary top-level window, not a tool window: desktops treat a tool
+// window as a helper palette, with no task-bar entry and no Alt+Tab. The
+// desktop may still minimise it; desktop.h has the hints that allow it.
+constexpr Qt::WindowFlags kFrame = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
 
 QFont WithPixelHeight(QFont font, int height) {
   font.setPixelSize(height);
@@ -66,15 +68,17 @@ void TForm1::FitToScreen() {
 void TForm1::Button1Click() {
   const QByteArray path = QFile::encodeName(Edit2->text());
   bool cleared = false;
+  Application::Busy busy;
   // An open error leaves before the first line, with the list untouched.
   roomnames::ReadRoomLines(
       std::string_view(path.constData(), static_cast<std::size_t>(path.size())),
-      [this, &cleared](std::string_view line) {
+      [this, &cleared, &busy](std::string_view line) {
         if (!cleared) {
           ListBox1->Clear();
           cleared = true;
         }
         ListBox1->Add(line);
+        busy.Tick();
       });
   ListBox1->SetSorted(true);
 }

@@ -1,14 +1,21 @@
 #include "ui/application.h"
 
+#include <QCursor>
 #include <QFile>
 #include <QIcon>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QWidget>
 #include <new>
 #include <utility>
 
 #include "roomnames/messages.h"
+#include "ui/desktop.h"
+#include "ui/scaling.h"
 
 namespace {
 
@@ -16,7 +23,30 @@ namespace {
 // screen's density, so Qt must not scale it a second time.
 int& PrepareEnvironment(int& argc) {
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  desktop::ChoosePlatform();
   return argc;
+}
+
+// Qt's own scaling is off, so the box's stop icon is sized here, with the
+// text: the style's size at 96 dpi, scaled to the screen's density.
+void FitIconToScreen(QMessageBox& box) {
+  QStyle* style = box.style();
+  const int dpi = qRound(box.screen()->logicalDotsPerInchY());
+  const int size = layout::MulDiv(style->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box),
+                                  dpi, layout::kStoredDpi);
+  QPixmap icon =
+      style->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, &box).pixmap(QSize(size, size));
+  if (icon.width() != size) {  // an icon never grows past its largest picture
+    icon = icon.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  }
+  // The box's one picture is its icon; setIconPixmap() would forget that the
+  // box is a critical one, which screen readers announce.
+  for (auto* label : box.findChildren<QLabel*>()) {
+    if (!label->pixmap().isNull()) {
+      label->setPixmap(icon);
+      label->setFixedSize(icon.size());
+    }
+  }
 }
 
 }  // namespace
@@ -37,35 +67,73 @@ void Application::SetTitle(const QString& title) {
 void Application::AdoptForm(std::unique_ptr<QWidget> form) {
   form->setWindowIconText(Title());
   if (!main_form_) {
-    // A tool window doesn't count for Qt's quit-on-last-window rule, so
-    // closing the main window ends the loop here.
-    form->installEventFilter(this);
     main_form_ = std::move(form);
   } else {
     other_forms_.push_back(std::move(form));
   }
 }
 
-bool Application::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == main_form_.get() && event->type() == QEvent::Close) {
-    // Once the close has gone through: a window may still refuse it.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          if (main_form_ && !main_form_->isVisible()) {
-            quit();
-          }
-        },
-        Qt::QueuedConnection);
-  }
-  return QApplication::eventFilter(watched, event);
-}
-
 int Application::Run() {
   if (main_form_) {
+    main_form_->winId();  // the native window, for the hints to go on
+    desktop::ApplyFrameHints(*main_form_);
     main_form_->show();
   }
   return exec();
+}
+
+Application::Busy::Busy() : application_(qobject_cast<Application*>(instance())) {
+  if (application_ == nullptr) {
+    return;
+  }
+  ++application_->busy_;
+  setOverrideCursor(Qt::WaitCursor);
+  since_poll_.start();
+}
+
+Application::Busy::~Busy() {
+  if (application_ == nullptr) {
+    return;
+  }
+  restoreOverrideCursor();
+  if (--application_->busy_ == 0) {
+    for (const QPointer<QWidget>& window : std::exchange(application_->held_closes_, {})) {
+      if (window) {
+        QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
+      }
+    }
+  }
+}
+
+void Application::Busy::Poll() {
+  if (application_ == nullptr || since_poll_.elapsed() < kPollMs) {
+    return;
+  }
+  processEvents();
+  since_poll_.restart();
+}
+
+bool Application::HoldOff(QObject* receiver, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Timer:
+      // A held timer stays due and fires once the command is done.
+      return true;
+    case QEvent::Close:
+      // Held at the widget: the platform window hands the request on to it.
+      if (auto* window = qobject_cast<QWidget*>(receiver);
+          window != nullptr && window->isWindow()) {
+        held_closes_.emplace_back(window);
+        event->ignore();
+        return true;
+      }
+      return false;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+      return true;
+    default:
+      return event->isInputEvent();
+  }
 }
 
 void Application::RunHandler(const std::function<void()>& handler) {
@@ -83,6 +151,9 @@ void Application::RunHandler(const std::function<void()>& handler) {
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
+  if (busy_ > 0 && HoldOff(receiver, event)) {
+    return true;
+  }
   // The program's one catch: whatever escapes an event handler is shown here,
   // and the program carries on.
   try {
@@ -114,6 +185,9 @@ void Application::ShowError(std::string_view text) {
   QMessageBox box(QMessageBox::Critical, Title(),
                   QFile::decodeName(QByteArray(shown.data(), static_cast<qsizetype>(shown.size()))),
                   QMessageBox::Ok, active);
+  // As a desktop's own message boxes: no icon on the button.
+  box.button(QMessageBox::Ok)->setIcon(QIcon());
+  FitIconToScreen(box);
   box.exec();
   // The window that was active carries on, with its focus where it was.
   if (active) {

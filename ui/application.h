@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QString>
 #include <exception>
 #include <functional>
@@ -23,7 +25,7 @@ class Application : public QApplication {
   QString Title() const { return applicationName(); }
 
   // Creates a window; the first one created is the main window, and closing
-  // it ends the program.
+  // it ends the program (it is the program's only window).
   template <typename Form>
   void CreateForm(Form*& reference) {
     auto form = std::make_unique<Form>();
@@ -47,18 +49,51 @@ class Application : public QApplication {
   // The default error report: a modal box with the error's text.
   void ShowException(const std::exception& error);
 
-  bool notify(QObject* receiver, QEvent* event) override;
+  // Held by a command that may run for seconds (a read of millions of rooms).
+  // Meanwhile the busy cursor shows, and the windows keep painting and
+  // answering the window manager, which would otherwise call the program
+  // "not responding"; but they take no input: keys, clicks and drops made
+  // meanwhile are dropped, timers wait, and a request to close the main
+  // window takes effect once the command has ended.
+  class Busy {
+   public:
+    Busy();
+    ~Busy();
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+    // Cheap enough to call for every line; lets the pending events through
+    // at most every kPollMs.
+    void Tick() {
+      if (++ticks_ % kTicksPerLook == 0) {
+        Poll();
+      }
+    }
+
+   private:
+    static constexpr unsigned kTicksPerLook = 4096;
+    static constexpr qint64 kPollMs = 50;
+    void Poll();
+
+    Application* application_;
+    QElapsedTimer since_poll_;
+    unsigned ticks_ = 0;
+  };
+
+  bool notify(QObject* receiver, QEvent* event) override;
 
  private:
   static void RunHandler(const std::function<void()>& handler);
   void AdoptForm(std::unique_ptr<QWidget> form);
   void ShowError(std::string_view text);
+  // Whether a Busy command keeps `event` from `receiver` for now.
+  bool HoldOff(QObject* receiver, QEvent* event);
 
   // What a handler threw, on its way to the report.
   std::exception_ptr pending_;
   std::unique_ptr<QWidget> main_form_;
   std::vector<std::unique_ptr<QWidget>> other_forms_;
+  int busy_ = 0;
+  // Windows asked to close while busy, closed once the command has ended.
+  std::vector<QPointer<QWidget>> held_closes_;
 };

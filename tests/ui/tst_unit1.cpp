@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -34,6 +36,8 @@ struct Box {
   QString text;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QMessageBox::StandardButtons buttons;
+  bool ok_has_icon = false;
+  int picture_width = 0;  // of the stop icon as shown
 };
 
 // Runs `action`, which may raise an error box, and reports the box.
@@ -45,7 +49,13 @@ Box WithBox(Action action) {
     if (box == nullptr) {
       return;
     }
-    seen = {true, box->windowTitle(), box->text(), box->icon(), box->standardButtons()};
+    int picture_width = 0;
+    for (const auto* label : box->findChildren<QLabel*>()) {
+      picture_width = std::max(picture_width, label->pixmap().width());
+    }
+    seen = {true,         box->windowTitle(),     box->text(),
+            box->icon(),  box->standardButtons(), !box->button(QMessageBox::Ok)->icon().isNull(),
+            picture_width};
     box->button(QMessageBox::Ok)->click();
   });
   action();
@@ -98,7 +108,7 @@ class TestUnit1 : public QObject {
     QCOMPARE(form_->frameGeometry().topLeft(), QPoint(194, 118));
     QCOMPARE(form_->windowTitle(), "Tessaloam | rooms@example.org");
     const Qt::WindowFlags flags = form_->windowFlags();
-    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Window);
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QCOMPARE(form_->Button1->text(), "Read room names");
@@ -260,6 +270,50 @@ class TestUnit1 : public QObject {
     // The window carries on, with the focus where it was.
     QTRY_COMPARE(QApplication::activeWindow(), form_.get());
     QCOMPARE(QApplication::focusWidget(), form_->Button1);
+  }
+
+  // As a desktop's own box: no icon on its button, and its stop icon as
+  // large as the screen's density makes the text (also run at 144 dpi).
+  void errorBoxFitsTheDensity() {
+    const int dpi = qRound(form_->screen()->logicalDotsPerInchY());
+    const Box box = WithBox([&] { QTest::mouseClick(form_->Button1, Qt::LeftButton); });
+    QVERIFY(box.shown);
+    QVERIFY(!box.ok_has_icon);
+    const int stored = form_->style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
+    QCOMPARE(box.picture_width, layout::MulDiv(stored, dpi, 96));
+  }
+
+  // While a long command runs the window takes no input and does not close,
+  // but it keeps its events moving; what it held off then is settled after.
+  void busyHoldsOffInputUntilTheCommandEnds() {
+    QSignalSpy clicks(form_->Button1, &QPushButton::clicked);
+    bool timer_fired = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, [&timer_fired] { timer_fired = true; });
+    {
+      Application::Busy busy;
+      timer.start(0);
+      QTest::keyClick(form_->Button1, Qt::Key_Space);
+      QTest::mouseClick(form_->Button1, Qt::LeftButton);
+      QVERIFY(!form_->close());
+      bool painted = false;
+      QMetaObject::invokeMethod(
+          form_.get(), [&painted] { painted = true; }, Qt::QueuedConnection);
+      QTest::qSleep(60);
+      for (int i = 0; i < 4096; ++i) {
+        busy.Tick();
+      }
+      QVERIFY(painted);  // events other than input went through
+      QCOMPARE(clicks.count(), 0);
+      QVERIFY(!timer_fired);
+      QVERIFY(form_->isVisible());
+      QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    QTRY_VERIFY(timer_fired);
+    QTRY_VERIFY(!form_->isVisible());  // the close asked for meanwhile
+    QCOMPARE(clicks.count(), 0);
   }
 
   // Paths that name something that is not a readable block file: each gives

@@ -1,6 +1,6 @@
 """Drives marrowick through AT-SPI: path in, button pressed, list lines read,
 error box read and dismissed; then checks the hints its window gives the
-window manager. Run by run_e2e.sh inside Xvfb and a D-Bus session."""
+window manager. Run by run_e2e.sh inside Xvfb with openbox and a D-Bus session."""
 
 import os
 import re
@@ -118,19 +118,19 @@ try:
     window = re.search(r"Window id: (0x[0-9a-f]+)", info).group(1)
     props = xprop(window)
     check('WM_CLASS(STRING) = "marrowick", "Marrowick"' in props, "WM_CLASS names the application")
-    check('WM_ICON_NAME(STRING) = "Marrowick"' in props or '_NET_WM_ICON_NAME(UTF8_STRING) = "Marrowick"' in props,
-          "icon name is the application title")
-    check("_NET_WM_WINDOW_TYPE_UTILITY" in props, "tool window type")
+    check('WM_ICON_NAME(STRING) = "Marrowick"' in props
+          and '_NET_WM_ICON_NAME(UTF8_STRING) = "Marrowick"' in props,
+          "both icon names are the application title")
+    check("_NET_WM_WINDOW_TYPE_NORMAL" in props and "WM_TRANSIENT_FOR" not in props,
+          "an ordinary top-level window")
     check("program specified minimum size: 305 by 289" in props
           and "program specified maximum size: 305 by 289" in props, "fixed client size 305x289")
     check("_NET_WM_ICON(CARDINAL)" in props, "window icon set")
-    # Motif hints: functions and decorations without minimise and maximise.
+    # Motif hints: move, minimise and close as functions; border, title and
+    # menu as decorations, so no minimise, maximise or resize handles.
     motif = re.search(r"_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = (.*)", props)
-    check(motif is not None, "motif hints present")
-    if motif:
-        flags, functions, decorations = [int(v, 0) for v in motif.group(1).split(",")[:3]]
-        check(not functions & (0x08 | 0x10) and not decorations & (0x20 | 0x40),
-              f"no minimise or maximise in motif hints {motif.group(1)}")
+    check(motif is not None and [int(v, 0) for v in motif.group(1).split(",")[:3]]
+          == [0x3, 0x2c, 0x1a], f"motif hints {motif and motif.group(1)}")
     client = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
     width = int(re.search(r"Width: (\d+)", client).group(1))
     height = int(re.search(r"Height: (\d+)", client).group(1))

@@ -1,0 +1,159 @@
+"""The real marrowick window under the window managers of the desktops people
+use, each in its own Xvfb server: what the manager does with the window and
+what its task bar, Alt+Tab and minimise make of it. Prints a table of
+managers x checks and exits non-zero when any check fails.
+
+Usage: desktops.py MARROWICK_BINARY WORK_DIR [--shots DIR] [MANAGER...]"""
+
+import os
+import subprocess
+import sys
+import time
+
+from xdesk import (CAPTION, Desktop, screenshot, start_session_bus, start_x_server, wait_for,
+                   wnck_skips_tasklist, xdotool)
+
+BINARY, WORK = sys.argv[1], sys.argv[2]
+
+MANAGERS = {
+    "openbox": ["openbox", "--sm-disable"],
+    "xfwm4": ["xfwm4", "--compositor=off", "--sm-client-disable"],
+    "mutter": ["mutter", "--x11", "--replace", "--sm-disable"],
+    "kwin": ["kwin_x11", "--replace"],
+}
+CHECKS = ["place", "size", "resize refused", "task bar", "wnck task list", "focused at start",
+          "active after OK x6", "Alt+Tab", "minimise", "restore", "close"]
+
+
+def run_manager(manager, shots):
+    results = {}
+    server, name = start_x_server()
+    runtime = os.path.join(WORK, "runtime-" + manager)
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    env = dict(os.environ, DISPLAY=name, XDG_RUNTIME_DIR=runtime)
+    env.pop("QT_QPA_PLATFORM", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    env["DBUS_SESSION_BUS_ADDRESS"], bus = start_session_bus(env)
+    os.environ["DBUS_SESSION_BUS_ADDRESS"] = env["DBUS_SESSION_BUS_ADDRESS"]
+    processes = []
+    try:
+        desk = Desktop(name)
+        wm = subprocess.Popen(MANAGERS[manager], env=env, stdout=subprocess.DEVNULL,
+                              stderr=open(os.path.join(WORK, manager + ".log"), "w"))
+        processes.append(wm)
+        if not wait_for(lambda: desk.prop(desk.root, "_NET_SUPPORTING_WM_CHECK"), 20):
+            raise RuntimeError(f"{manager} did not start")
+        time.sleep(1.0)  # the manager settles its own windows first
+
+        # Another program, already focused, whose window covers the stored place.
+        other = subprocess.Popen(["xmessage", "-geometry", "400x300+150+100", "another program"],
+                                 env=env, stderr=subprocess.DEVNULL)
+        processes.append(other)
+        other_window = wait_for(lambda: desk.named("xmessage"))
+        xdotool(name, "windowactivate", "--sync", str(other_window.id))
+        wait_for(lambda: desk.active() == other_window.id, 5)
+
+        program = subprocess.Popen([BINARY], cwd=WORK, env=env, stderr=subprocess.PIPE)
+        processes.append(program)
+        window = wait_for(lambda: desk.named(CAPTION), 20)
+        if window is None:
+            raise RuntimeError("the window did not appear")
+        main = window.id
+        results["focused at start"] = bool(wait_for(lambda: desk.active() == main, 5))
+        time.sleep(0.5)
+
+        results["place"] = desk.frame_corner(window) == (194, 118) or desk.frame_corner(window)
+        results["size"] = desk.client_size(window) == (305, 289) or desk.client_size(window)
+        if shots:
+            screenshot(name, os.path.join(shots, f"window-{manager}.png"))
+
+        xdotool(name, "windowsize", str(main), "500", "400")
+        time.sleep(0.7)
+        results["resize refused"] = desk.client_size(window) == (305, 289) or desk.client_size(window)
+
+        results["task bar"] = ("_NET_WM_STATE_SKIP_TASKBAR" not in desk.states(window)
+                               or sorted(desk.states(window)))
+        results["wnck task list"] = wnck_skips_tasklist(name, main) == "[False]" or \
+            wnck_skips_tasklist(name, main)
+
+        # Space on the button at once: the default path can't be opened, so
+        # the error box comes up; OK closes it and the main window is active
+        # again, with the focus still on the button.
+        box_title = "Marrowick"
+        rounds = []
+        for _ in range(6):
+            xdotool(name, "key", "space")
+            box = wait_for(lambda: desk.named(box_title), 5)
+            if box is None:
+                rounds.append("no box")
+                break
+            wait_for(lambda: desk.active() == box.id, 3)
+            xdotool(name, "key", "Return")
+            closed = wait_for(lambda: desk.named(box_title) is None, 5)
+            back = wait_for(lambda: desk.active() == main, 3)
+            rounds.append(bool(closed and back))
+            time.sleep(0.3)
+        results["focused at start"] = results["focused at start"] and rounds[:1] == [True]
+        results["active after OK x6"] = rounds == [True] * 6 or rounds
+
+        xdotool(name, "windowactivate", "--sync", str(other_window.id))
+        wait_for(lambda: desk.active() == other_window.id, 5)
+        xdotool(name, "key", "alt+Tab")
+        results["Alt+Tab"] = bool(wait_for(lambda: desk.active() == main, 5)) or hex(desk.active())
+
+        xdotool(name, "windowminimize", str(main))
+        results["minimise"] = bool(wait_for(lambda: desk.minimised(window), 5))
+        xdotool(name, "windowactivate", str(main))
+        results["restore"] = bool(wait_for(lambda: not desk.minimised(window) and
+                                           desk.active() == main, 5))
+
+        subprocess.run(["wmctrl", "-i", "-c", hex(main)], env=env, check=False)
+        try:
+            status = program.wait(timeout=10)
+            results["close"] = status == 0 or f"status {status}"
+        except subprocess.TimeoutExpired:
+            results["close"] = "still running"
+        stderr = program.stderr.read().decode(errors="replace") if program.poll() is not None else ""
+        if stderr.strip():
+            print(f"{manager}: marrowick wrote to stderr:\n{stderr}", flush=True)
+    except Exception as error:  # a manager that can't be driven fails its row
+        results.setdefault("error", str(error))
+    finally:
+        for process in reversed(processes):
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        os.kill(bus, 15)
+        server.kill()
+        server.wait()
+    return results
+
+
+def main():
+    args = sys.argv[3:]
+    shots = None
+    if args[:1] == ["--shots"]:
+        shots, args = args[1], args[2:]
+    managers = args or list(MANAGERS)
+    failed = False
+    width = max(len(c) for c in CHECKS)
+    rows = {}
+    for manager in managers:
+        rows[manager] = run_manager(manager, shots)
+    print("check".ljust(width), *[m.ljust(9) for m in managers])
+    for check in CHECKS + ["error"]:
+        cells = []
+        for manager in managers:
+            value = rows[manager].get(check, "not run" if check != "error" else None)
+            value = value.decode() if isinstance(value, bytes) else value
+            if check == "error" and value is None:
+                cells.append("")
+                continue
+            cells.append("yes" if value is True else f"NO ({value})")
+            failed |= value is not True
+        if check != "error" or any(cells):
+            print(check.ljust(width), *[c.ljust(9) for c in cells])
+    sys.exit(1 if failed else 0)
+
+
+main()

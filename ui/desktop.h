@@ -1,0 +1,27 @@
+// What the program tells the desktop it runs on: which windowing platform it
+// uses, and the hints its main window's frame gives the window manager. Kept
+// together because both are about how desktops treat the window, and both are
+// settled per platform rather than per window.
+#pragma once
+
+class QWidget;
+
+namespace desktop {
+
+// Runs before the application object exists. In a Wayland session no program
+// may place its own window, and the window's stored place is part of its
+// layout; so when the user has not chosen a platform (QT_QPA_PLATFORM unset)
+// and an X display answers, the window goes to X (XWayland there). Otherwise
+// Qt chooses as usual. A user's own QT_QPA_PLATFORM always wins.
+void ChoosePlatform();
+
+// The hints of an ordinary, fixed-size top-level window with a close button
+// only, which the desktop can still minimise (from its task bar, window menu
+// or a shortcut). Qt has no flag for "a function without its button", so on
+// X11 the Motif hints are written here, after Qt has written its own; the
+// legacy WM_ICON_NAME, which Qt leaves out, is written too. Call after the
+// native window exists and before it is shown. Does nothing on other
+// platforms.
+void ApplyFrameHints(QWidget& window);
+
+}  // namespace desktop
