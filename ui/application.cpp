@@ -28,12 +28,13 @@ int& PrepareEnvironment(int& argc) {
 }
 
 // Qt's own scaling is off, so the box's stop icon is sized here, with the
-// text: the style's size at 96 dpi, scaled to the screen's density.
+// text: 32 pixels at 96 dpi, the classic message-box icon, scaled to the
+// screen's density.
 void FitIconToScreen(QMessageBox& box) {
+  constexpr int kStoredIconSize = 32;
   QStyle* style = box.style();
   const int dpi = qRound(box.screen()->logicalDotsPerInchY());
-  const int size = layout::MulDiv(style->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box),
-                                  dpi, layout::kStoredDpi);
+  const int size = layout::MulDiv(kStoredIconSize, dpi, layout::kStoredDpi);
   QPixmap icon =
       style->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, &box).pixmap(QSize(size, size));
   if (icon.width() != size) {  // an icon never grows past its largest picture

@@ -14,7 +14,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -279,8 +278,7 @@ class TestUnit1 : public QObject {
     const Box box = WithBox([&] { QTest::mouseClick(form_->Button1, Qt::LeftButton); });
     QVERIFY(box.shown);
     QVERIFY(!box.ok_has_icon);
-    const int stored = form_->style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
-    QCOMPARE(box.picture_width, layout::MulDiv(stored, dpi, 96));
+    QCOMPARE(box.picture_width, dpi == 144 ? 48 : 32);
   }
 
   // While a long command runs the window takes no input and does not close,

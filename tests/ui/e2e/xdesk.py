@@ -101,12 +101,14 @@ def wnck_skips_tasklist(name, wid):
     return out
 
 
-def screenshot(name, path):
+def screenshot(name, path, width=700, height=500):
+    """The top-left corner of the screen, as a PNG file."""
     script = ("import gi, sys\ngi.require_version('Gdk', '3.0')\nfrom gi.repository import Gdk\n"
               "root = Gdk.get_default_root_window()\n"
-              "Gdk.pixbuf_get_from_window(root, 0, 0, 700, 500).savev(sys.argv[1], 'png', [], [])")
-    subprocess.run(["/usr/bin/python3", "-c", script, path], env=dict(os.environ, DISPLAY=name),
-                   check=False, timeout=30)
+              "Gdk.pixbuf_get_from_window(root, 0, 0, int(sys.argv[2]), int(sys.argv[3]))"
+              ".savev(sys.argv[1], 'png', [], [])")
+    subprocess.run(["/usr/bin/python3", "-c", script, path, str(width), str(height)],
+                   env=dict(os.environ, DISPLAY=name), check=False, timeout=30)
 
 
 def start_session_bus(env):
