@@ -43,3 +43,11 @@ configure_and_build() {
   cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
   cmake --build "$dir"
 }
+
+# The developer's tree in build/: everything, tests and benchmarks included,
+# warnings as errors. scripts/test builds it; the linters read its compile
+# commands and generated headers.
+build_full_tree() {
+  configure_and_build "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARROWICK_WERROR=ON \
+    -DBUILD_TESTING=ON -DMARROWICK_BUILD_BENCH=ON
+}

@@ -20,6 +20,18 @@ namespace {
 constexpr Qt::WindowFlags kFrame = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
 
+// A value the stored layout keeps as a dynamic property. A layout that lost
+// one is a build mistake: better to stop at start than to lay the window out
+// with zeros.
+QVariant Stored(const QObject& object, const char* name, QMetaType::Type type) {
+  QVariant value = object.property(name);
+  if (value.metaType().id() != type) {
+    qFatal("Unit1.ui: %s lacks its %s property (%s)", qPrintable(object.objectName()), name,
+           QMetaType(type).name());
+  }
+  return value;
+}
+
 QFont WithPixelHeight(QFont font, int height) {
   font.setPixelSize(height);
   return font;
@@ -33,7 +45,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, kFrame) {
   setAutoFillBackground(true);
   FitToScreen();
   // The stored place is the frame's top-left corner; it is never scaled.
-  move(property("framePosition").toPoint());
+  move(Stored(*this, "framePosition", QMetaType::QPoint).toPoint());
 
   Application::ConnectHandler(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   Button1->installEventFilter(this);
@@ -45,12 +57,13 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, kFrame) {
 void TForm1::FitToScreen() {
   const int dpi = qRound(screen()->logicalDotsPerInchY());
   const layout::Scale scale = layout::ComputeScale(
-      dpi, property("fontHeight").toInt(), property("textHeight").toInt(),
+      dpi, Stored(*this, "fontHeight", QMetaType::Int).toInt(),
+      Stored(*this, "textHeight", QMetaType::Int).toInt(),
       [this](int height) { return QFontMetricsF(WithPixelHeight(font(), height)).height(); });
 
   setFont(WithPixelHeight(font(), scale.font_height));
-  ListBox1->setFont(
-      WithPixelHeight(ListBox1->font(), scale.Apply(ListBox1->property("fontHeight").toInt())));
+  ListBox1->setFont(WithPixelHeight(
+      ListBox1->font(), scale.Apply(Stored(*ListBox1, "fontHeight", QMetaType::Int).toInt())));
   QSize client = size();
   if (scale.Changes()) {
     client = scale.Apply(rect()).size();

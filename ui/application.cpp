@@ -67,11 +67,7 @@ void Application::SetTitle(const QString& title) {
 
 void Application::AdoptForm(std::unique_ptr<QWidget> form) {
   form->setWindowIconText(Title());
-  if (!main_form_) {
-    main_form_ = std::move(form);
-  } else {
-    other_forms_.push_back(std::move(form));
-  }
+  main_form_ = std::move(form);
 }
 
 int Application::Run() {

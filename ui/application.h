@@ -24,8 +24,8 @@ class Application : public QApplication {
   void SetTitle(const QString& title);
   QString Title() const { return applicationName(); }
 
-  // Creates a window; the first one created is the main window, and closing
-  // it ends the program (it is the program's only window).
+  // Creates the main window, the program's only one; closing it ends the
+  // program.
   template <typename Form>
   void CreateForm(Form*& reference) {
     auto form = std::make_unique<Form>();
@@ -92,7 +92,6 @@ class Application : public QApplication {
   // What a handler threw, on its way to the report.
   std::exception_ptr pending_;
   std::unique_ptr<QWidget> main_form_;
-  std::vector<std::unique_ptr<QWidget>> other_forms_;
   int busy_ = 0;
   // Windows asked to close while busy, closed once the command has ended.
   std::vector<QPointer<QWidget>> held_closes_;

@@ -15,6 +15,8 @@ class TestScaling : public QObject {
     QTest::newRow("exact") << 305 << 14 << 14 << 305;
     QTest::newRow("half rounds up") << 11 << 144 << 96 << 17;           // 16.5
     QTest::newRow("below half rounds down") << 257 << 15 << 14 << 275;  // 275.36
+    QTest::newRow("a third rounds down") << 1 << 1 << 3 << 0;
+    QTest::newRow("two thirds round up") << 1 << 2 << 3 << 1;
     QTest::newRow("negative half rounds away") << -11 << 144 << 96 << -17;
     QTest::newRow("no overflow") << 2'000'000'000 << 3 << 4 << 1'500'000'000;
   }
@@ -67,6 +69,9 @@ class TestScaling : public QObject {
     const QRect left = scale.Apply(QRect(0, 264, 193, 22));
     const QRect right = scale.Apply(QRect(193, 264, 112, 22));
     QCOMPARE(left.x() + left.width(), right.x());
+    // At 1.5: edges at 1 and 2 go to 2 and 3, so the width is 1, although a
+    // width of 1 scaled alone would be 2.
+    QCOMPARE(scale.Apply(QRect(1, 1, 1, 1)), QRect(2, 2, 1, 1));
   }
 };
 

@@ -8,7 +8,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -21,7 +20,6 @@
 #include "ui/Unit1.h"
 #include "ui/application.h"
 #include "ui/listbox/listbox.h"
-#include "ui/scaling.h"
 
 using testing_support::Block;
 using testing_support::TempDir;
@@ -113,28 +111,22 @@ class TestUnit1 : public QObject {
     QCOMPARE(form_->Button1->text(), "Read room names");
   }
 
-  // Run with another density (QT_FONT_DPI): the layout is scaled once, by the
-  // window's own rule, and Qt adds no scaling of its own.
+  // Run at 144 dpi (QT_FONT_DPI): the layout is scaled once, by the window's
+  // own rule, and Qt adds no scaling of its own. The font grows to 17 px,
+  // whose text height (Liberation Sans, as "Arial") makes the layout's 14 into
+  // 22, so places and sizes grow by 22/14, edge by edge.
   void scaledLayout() {
     const int dpi = qRound(form_->screen()->logicalDotsPerInchY());
-    if (dpi == 96) {
-      QSKIP("needs a density other than 96 dpi");
+    if (dpi != 144) {
+      QSKIP("needs 144 dpi");
     }
     QCOMPARE(form_->devicePixelRatio(), 1.0);
-    const layout::Scale scale = layout::ComputeScale(dpi, 11, 14, [this](int height) {
-      QFont font = form_->font();
-      font.setPixelSize(height);
-      return QFontMetricsF(font).height();
-    });
-    QVERIFY(scale.Changes());
-    QCOMPARE(form_->font().pixelSize(), layout::MulDiv(11, dpi, 96));
-    QCOMPARE(form_->size(), scale.Apply(QRect(0, 0, 305, 289)).size());
-    QCOMPARE(form_->ListBox1->geometry(), scale.Apply(QRect(0, 0, 305, 257)));
-    QCOMPARE(form_->Button1->geometry(), scale.Apply(QRect(200, 264, 105, 21)));
-    const QRect edit = scale.Apply(QRect(0, 264, 193, 22));
-    QCOMPARE(form_->Edit2->geometry(),
-             QRect(edit.topLeft(), QSize(edit.width(), scale.text_height + 8)));
-    QCOMPARE(form_->ListBox1->font().pixelSize(), scale.Apply(11));
+    QCOMPARE(form_->font().pixelSize(), 17);
+    QCOMPARE(form_->size(), QSize(479, 454));
+    QCOMPARE(form_->ListBox1->geometry(), QRect(0, 0, 479, 404));
+    QCOMPARE(form_->Button1->geometry(), QRect(314, 415, 165, 33));
+    QCOMPARE(form_->Edit2->geometry(), QRect(0, 415, 303, 22 + 8));  // its text height plus borders
+    QCOMPARE(form_->ListBox1->font().pixelSize(), 17);
     QCOMPARE(form_->frameGeometry().topLeft(), QPoint(194, 118));  // the place is never scaled
   }
 
