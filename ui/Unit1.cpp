@@ -1,9 +1,12 @@
 #include "ui/Unit1.h"
 
+#include <QDropEvent>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QScreen>
+#include <QUrl>
 
 #include "roomnames/read_room_lines.h"
 #include "ui/application.h"
@@ -49,6 +52,15 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, kFrame) {
 
   Application::ConnectHandler(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   Button1->installEventFilter(this);
+  // A file dropped anywhere is read; the edit box would take its name as
+  // text, so its drops go through the filter first.
+  setAcceptDrops(true);
+  Edit2->installEventFilter(this);
+  if (const auto* application = qobject_cast<Application*>(QCoreApplication::instance());
+      application != nullptr && application->FileArgument()) {
+    Edit2->setText(QFile::decodeName(*application->FileArgument()));
+    read_when_active_ = true;
+  }
   // Focus on the button when the window first becomes active, so Enter or
   // Space reads the initial path at once.
   Button1->setFocus();
@@ -96,7 +108,69 @@ void TForm1::Button1Click() {
   ListBox1->SetSorted(true);
 }
 
+bool TForm1::event(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate && read_when_active_) {
+    read_when_active_ = false;
+    ClickSoon();
+  }
+  return QWidget::event(event);
+}
+
+void TForm1::ClickSoon() {
+  // Queued: a drop must be finished for the program it came from, and an
+  // error box must not open inside the activation or the drop.
+  QMetaObject::invokeMethod(Button1, &QPushButton::click, Qt::QueuedConnection);
+}
+
+std::optional<QString> TForm1::DroppedPath(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls() || data->urls().isEmpty()) {
+    return std::nullopt;
+  }
+  const QUrl first = data->urls().constFirst();
+  if (!first.isLocalFile()) {
+    return std::nullopt;
+  }
+  return first.toLocalFile();
+}
+
+bool TForm1::TakeDrop(QEvent* event) {
+  auto* drop = static_cast<QDropEvent*>(event);
+  const std::optional<QString> path = DroppedPath(drop->mimeData());
+  if (!path) {
+    drop->ignore();
+    return false;
+  }
+  drop->acceptProposedAction();
+  if (event->type() == QEvent::Drop) {
+    Edit2->setText(*path);
+    ClickSoon();
+  }
+  return true;
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  TakeDrop(event);
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+  TakeDrop(event);
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  TakeDrop(event);
+}
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Edit2 && (event->type() == QEvent::DragEnter ||
+                           event->type() == QEvent::DragMove || event->type() == QEvent::Drop)) {
+    // URLs are the window's business: a local file is read, anything else
+    // refused. Plain text still drops into the box as text.
+    if (static_cast<QDropEvent*>(event)->mimeData()->hasUrls()) {
+      TakeDrop(event);
+      return true;
+    }
+    return false;
+  }
   if (watched == Button1 && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers held =

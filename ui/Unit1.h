@@ -1,9 +1,15 @@
 // The main window: a list of rooms, the path of a room-name block file and the
 // button that reads it. Places, sizes, captions, fonts, the initial path and
-// the tab order are stored in Unit1.ui.
+// the tab order are stored in Unit1.ui. A file named on the command line is
+// read when the window first becomes active; a file dropped on the window is
+// read at once.
 #pragma once
 
+#include <QString>
 #include <QWidget>
+#include <optional>
+
+class QMimeData;
 
 #include "ui_Unit1.h"
 
@@ -18,10 +24,23 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   void Button1Click();
 
  protected:
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void FitToScreen();
+  // The path a drop carries: its first URL, when that is a local file.
+  static std::optional<QString> DroppedPath(const QMimeData* data);
+  // Takes a drop on the window or the edit box: true when it was a file's.
+  bool TakeDrop(QEvent* event);
+  // Runs the read command as a press of the button would, once the event
+  // at hand is done with.
+  void ClickSoon();
+
+  bool read_when_active_ = false;
 };
 
 extern TForm1* Form1;

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "roomnames/messages.h"
+#include "ui/arguments.h"
 #include "ui/desktop.h"
 #include "ui/scaling.h"
 
@@ -68,6 +69,15 @@ void Application::SetTitle(const QString& title) {
 void Application::AdoptForm(std::unique_ptr<QWidget> form) {
   form->setWindowIconText(Title());
   main_form_ = std::move(form);
+}
+
+std::optional<int> Application::TakeArguments(int argc, const char* const* argv) {
+  const arguments::Request request = arguments::Parse(argc, argv);
+  if (request.kind != arguments::Request::Kind::kRun) {
+    return arguments::Answer(request);
+  }
+  file_argument_ = request.file;
+  return std::nullopt;
 }
 
 int Application::Run() {

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <QApplication>
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +34,13 @@ class Application : public QApplication {
     reference = form.get();
     AdoptForm(std::move(form));
   }
+
+  // Reads what is left of the command line once Qt has taken its own
+  // options: at most one FILE. Returns the exit status of a usage error
+  // (after saying so on standard error), nothing when the program goes on.
+  std::optional<int> TakeArguments(int argc, const char* const* argv);
+  // The FILE of the command line, as the file system's bytes.
+  const std::optional<QByteArray>& FileArgument() const { return file_argument_; }
 
   int Run();
 
@@ -92,6 +101,7 @@ class Application : public QApplication {
   // What a handler threw, on its way to the report.
   std::exception_ptr pending_;
   std::unique_ptr<QWidget> main_form_;
+  std::optional<QByteArray> file_argument_;
   int busy_ = 0;
   // Windows asked to close while busy, closed once the command has ended.
   std::vector<QPointer<QWidget>> held_closes_;

@@ -8,9 +8,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -41,11 +43,16 @@ struct Box {
 template <typename Action>
 Box WithBox(Action action) {
   Box seen;
-  QTimer::singleShot(0, [&seen] {
+  // Looks for the box until it shows: it may come up at once or a few events
+  // later (a read queued by an activation or a drop).
+  QTimer poll;
+  poll.setInterval(5);
+  QObject::connect(&poll, &QTimer::timeout, [&seen, &poll] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box == nullptr) {
       return;
     }
+    poll.stop();
     int picture_width = 0;
     for (const auto* label : box->findChildren<QLabel*>()) {
       picture_width = std::max(picture_width, label->pixmap().width());
@@ -55,6 +62,7 @@ Box WithBox(Action action) {
             picture_width};
     box->button(QMessageBox::Ok)->click();
   });
+  poll.start();
   action();
   QCoreApplication::processEvents();
   return seen;
@@ -419,6 +427,91 @@ class TestUnit1 : public QObject {
     const QStringList kept = readBefore ? QStringList{"Room 03: b", "Room 09: c"}
                                         : QStringList{"Room 09: c", "Room 03: b"};
     QCOMPARE(Lines(*form_->ListBox1), kept);
+  }
+
+  // marrowick FILE: the edit box starts with FILE, and the read runs once the
+  // window is active, as a press of the button would.
+  void fileArgument_data() {
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("a block") << true;
+    QTest::newRow("a missing file") << false;
+  }
+  void fileArgument() {
+    QFETCH(bool, exists);
+    const TempDir dir;
+    const std::string path = exists ? dir.Write("rooms.srb", Block({{12, "c"}, {3, "a"}}))
+                                    : (dir.path() / "missing.srb").string();
+    auto* application = qobject_cast<Application*>(QCoreApplication::instance());
+    const char* argv[] = {"marrowick", path.c_str()};
+    QCOMPARE(application->TakeArguments(2, argv), std::nullopt);
+    form_ = std::make_unique<TForm1>();
+    const char* none[] = {"marrowick"};
+    application->TakeArguments(1, none);
+    QCOMPARE(form_->Edit2->text(), QString::fromStdString(path));
+    QCOMPARE(form_->ListBox1->Count(), 0);  // not before the window is active
+    const Box box = WithBox([&] {
+      form_->show();
+      QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+      QCoreApplication::processEvents();
+    });
+    QCOMPARE(box.shown, !exists);
+    if (exists) {
+      QCOMPARE(Lines(*form_->ListBox1), QStringList({"Room 03: a", "Room 12: c"}));
+    } else {
+      QCOMPARE(box.text, QString::fromStdString("Cannot open file " + path + "."));
+    }
+    QCOMPARE(QApplication::focusWidget(), form_->Button1);
+  }
+
+  // A file dropped from a file manager: on the window or on the edit box, the
+  // first of several; a URL that is not a local file is refused.
+  void drop_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QStringList>("urls");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("one file on the list") << "ListBox1" << QStringList{"a.srb"} << true;
+    QTest::newRow("two files: the first") << "TForm1" << QStringList{"a.srb", "b.srb"} << true;
+    QTest::newRow("on the edit box") << "Edit2" << QStringList{"a.srb"} << true;
+    QTest::newRow("on the button") << "Button1" << QStringList{"a.srb"} << true;
+    QTest::newRow("http refused") << "TForm1" << QStringList{"http://example.org/a.srb"} << false;
+    QTest::newRow("http refused on the edit box")
+        << "Edit2" << QStringList{"http://example.org/a.srb"} << false;
+  }
+  void drop() {
+    QFETCH(QString, target);
+    QFETCH(QStringList, urls);
+    QFETCH(bool, taken);
+    const TempDir dir;
+    dir.Write("a.srb", Block({{1, "x"}}));
+    dir.Write("b.srb", Block({{2, "y"}}));
+    QList<QUrl> list;
+    for (const QString& url : urls) {
+      list << (url.contains(':')
+                   ? QUrl(url)
+                   : QUrl::fromLocalFile(QString::fromStdString(dir.path()) + '/' + url));
+    }
+    QMimeData data;
+    data.setUrls(list);
+    QWidget* widget = target == "TForm1" ? form_.get() : form_->findChild<QWidget*>(target);
+    const QPoint at = widget->rect().center();
+    // What a drag does: it enters the widget under the pointer, then drops.
+    QWidget* under = form_->childAt(widget->mapTo(form_.get(), at));
+    QWidget* receiver = under != nullptr ? under : form_.get();
+    QDragEnterEvent enter(receiver->mapTo(form_.get(), receiver->rect().center()), Qt::CopyAction,
+                          &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(receiver->acceptDrops() ? receiver : form_.get(), &enter);
+    QCOMPARE(enter.isAccepted(), taken);
+    const QString before = form_->Edit2->text();
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(receiver->acceptDrops() ? receiver : form_.get(), &drop);
+    QCoreApplication::processEvents();
+    if (taken) {
+      QCOMPARE(form_->Edit2->text(), QString::fromStdString((dir.path() / "a.srb").string()));
+      QCOMPARE(Lines(*form_->ListBox1), QStringList({"Room 01: x"}));
+    } else {
+      QCOMPARE(form_->Edit2->text(), before);
+      QCOMPARE(form_->ListBox1->Count(), 0);
+    }
   }
 
   // Names are shown in code page 1252; the path goes to the file system as its
