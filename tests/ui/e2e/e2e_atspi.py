@@ -156,5 +156,20 @@ finally:
         program.kill()
         program.wait()
 
+# marrowick FILE: the window opens on the file and lists its rooms at once.
+program = subprocess.Popen([BINARY, rooms_path], cwd=WORK, env=env)
+try:
+    app = wait_for(application, "the application started with a file")
+    rooms = wait_for(lambda: descendant(app, "list", "Rooms"), "the room list")
+    lines = wait_for(lambda: list_lines(rooms) if rooms.childCount == 3 else None,
+                     "three lines read from the file argument")
+    check(lines == ["Room 03: Kitchen", "Room 07: Attic", "Room 12: Hall"],
+          f"marrowick FILE lists {lines}")
+    path = wait_for(lambda: descendant(app, "text", "Path"), "the path edit box")
+    check(path.queryText().getText(0, -1) == rooms_path, "the path box holds FILE")
+finally:
+    program.kill()
+    program.wait()
+
 print("e2e: all checks passed" if not failures else f"e2e: {len(failures)} check(s) failed")
 sys.exit(1 if failures else 0)
