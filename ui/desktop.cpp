@@ -69,11 +69,13 @@ void ChoosePlatform() {
 }
 
 void ApplyFrameHints(QWidget& window) {
+  // Other platforms (offscreen, for one) may still answer for X11, without
+  // a connection.
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (x11 == nullptr) {
+  xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+  if (QGuiApplication::platformName() != QLatin1String("xcb") || connection == nullptr) {
     return;
   }
-  xcb_connection_t* connection = x11->connection();
   const auto id = static_cast<xcb_window_t>(window.winId());
   const xcb_atom_t motif = Atom(connection, "_MOTIF_WM_HINTS");
   if (motif != XCB_ATOM_NONE) {

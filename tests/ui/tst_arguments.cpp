@@ -89,6 +89,22 @@ class TestArguments : public QObject {
     QCOMPARE(printed.isEmpty(), out.isEmpty());
     QCOMPARE(said.isEmpty(), err.isEmpty());
   }
+
+  // With a FILE it starts as usual: here on a platform without X, where the
+  // window manager's hints are left out.
+  void startsWithAFile() {
+    const QTemporaryDir runtime;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", runtime.path());
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(MARROWICK_BINARY), {runtime.filePath("missing.srb")});
+    QVERIFY(process.waitForStarted());
+    QVERIFY2(!process.waitForFinished(1500), process.readAllStandardError().constData());
+    process.kill();
+    process.waitForFinished();
+  }
 };
 
 QTEST_APPLESS_MAIN(TestArguments)
