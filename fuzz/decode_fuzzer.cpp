@@ -67,6 +67,8 @@ class ShortRunSource {
     return run;
   }
   std::int64_t Size() const { return static_cast<std::int64_t>(bytes_.size()); }
+  std::int64_t CurrentSize() const { return Size(); }
+  bool Failed() const { return false; }
 
  private:
   std::span<const std::uint8_t> bytes_;

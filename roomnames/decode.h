@@ -5,7 +5,8 @@
 // byte and nine name bytes, each the complement of its character; 0xFF is a
 // filler), then a closing byte. The first record is always decoded; another one
 // is started while at least two bytes remain past the reading position. Bytes
-// past the end read as 0, so a torn record still gives a line.
+// past the end read as 0, so a torn record still gives a line. A failed read is
+// not an end: the record it cuts short is never given out.
 #pragma once
 
 #include <array>
@@ -91,18 +92,28 @@ inline std::size_t FormatRoomLine(const std::uint8_t* record, char* out) {
 template <typename T>
 concept ByteSource = requires(T source) {
   // The next run of bytes at the reading position; empty when none can be had
-  // now (end of data, or a failed read).
+  // now: at the end of the data, or when reading failed.
   { source.Fill() } -> std::same_as<std::span<const std::uint8_t>>;
-  // The whole block's size, as known at the latest Fill().
+  // The whole block's size, as known at the latest Fill() or CurrentSize().
   { source.Size() } -> std::same_as<std::int64_t>;
+  // The whole block's size, taken afresh now.
+  { source.CurrentSize() } -> std::same_as<std::int64_t>;
+  // Whether reading failed (not merely found no more data); from then on the
+  // source delivers nothing.
+  { source.Failed() } -> std::same_as<bool>;
 };
 
 // Calls sink(std::string_view line) for each room line, in block order. The
 // view is valid only during the call. A sink that throws ends the decoding.
+// When the source fails, the decoding ends with the lines of the records it
+// delivered in full; the caller asks the source why.
 template <ByteSource Source, typename Sink>
 void DecodeRoomBlock(Source& source, Sink&& sink) {
   std::int64_t position = kHeaderSize;  // moves by the bytes actually delivered
   std::span<const std::uint8_t> run = source.Fill();
+  if (source.Failed()) {
+    return;  // not even the first record: none of it was read
+  }
   std::int64_t size = source.Size();
   const std::uint8_t* next = run.data();
   const std::uint8_t* end = next + run.size();
@@ -123,6 +134,11 @@ void DecodeRoomBlock(Source& source, Sink&& sink) {
       for (auto& byte : record) {
         if (next == end && !stalled) {
           run = source.Fill();
+          if (source.Failed()) {
+            // The zeros that would complete this record stand for nothing
+            // that was read.
+            return;
+          }
           size = source.Size();
           next = run.data();
           end = next + run.size();
@@ -138,7 +154,15 @@ void DecodeRoomBlock(Source& source, Sink&& sink) {
     }
     sink(std::string_view(line, length));
     if (stalled || position >= size - 1) {
-      return;
+      if (stalled) {
+        return;
+      }
+      // The size is that of the latest Fill(); a room appended since must be
+      // read as if the size were taken after every record.
+      size = source.CurrentSize();
+      if (source.Failed() || position >= size - 1) {
+        return;
+      }
     }
   }
 }
@@ -153,6 +177,8 @@ class MemorySource {
 
   std::span<const std::uint8_t> Fill() { return std::exchange(rest_, rest_.last(0)); }
   std::int64_t Size() const { return size_; }
+  std::int64_t CurrentSize() const { return size_; }
+  bool Failed() const { return false; }
 
  private:
   std::span<const std::uint8_t> rest_;

@@ -6,8 +6,9 @@ namespace roomnames {
 
 namespace {
 
-constexpr std::array<std::string_view, 3> kMessages = {
+constexpr std::array<std::string_view, 4> kMessages = {
     "Cannot open file %s",
+    "Cannot read file %s",
     "Unable to insert a line",
     "Out of memory",
 };

@@ -11,6 +11,7 @@ namespace roomnames {
 
 enum class Message {
   kCannotOpenFile,      // "Cannot open file %s"
+  kCannotReadFile,      // "Cannot read file %s"
   kUnableToInsertLine,  // "Unable to insert a line"
   kOutOfMemory,         // "Out of memory"
 };
@@ -49,6 +50,20 @@ class OpenError : public Error {
 
  private:
   std::string path_;
+};
+
+// Reading the open file at `path` failed for a reason other than its end.
+class ReadError : public Error {
+ public:
+  ReadError(std::string_view path, int reason)
+      : Error(FormatMessage(Message::kCannotReadFile, path)), path_(path), reason_(reason) {}
+  const std::string& path() const { return path_; }
+  // The errno of the failed call.
+  int reason() const { return reason_; }
+
+ private:
+  std::string path_;
+  int reason_;
 };
 
 }  // namespace roomnames

@@ -11,14 +11,27 @@
 
 namespace roomnames {
 
+// Calls sink(std::string_view line) for each room line of the open `file`, in
+// file order, as each is decoded. When a read fails, the lines of the records
+// read in full have been given and ReadError follows; the record the failure
+// cut short is not given.
+template <typename Sink>
+void ReadRoomLines(RoomFile& file, Sink&& sink) {
+  DecodeRoomBlock(file, sink);
+  if (file.Failed()) {
+    throw ReadError(file.path(), file.error());
+  }
+}
+
 // Calls sink(std::string_view line) for each room line, in file order, as each
-// is decoded; there is always at least one. Throws OpenError, before any line,
-// when the file can't be opened. The file is closed on every way out, also when
-// the sink throws to stop taking lines.
+// is decoded; unless a read fails there is always at least one. Throws
+// OpenError, before any line, when the file can't be opened, and ReadError as
+// above. The file is closed on every way out, also when the sink throws to stop
+// taking lines.
 template <typename Sink>
 void ReadRoomLines(std::string_view path, Sink&& sink) {
   RoomFile file(path);
-  DecodeRoomBlock(file, sink);
+  ReadRoomLines(file, sink);
 }
 
 // All the room lines of the file at once.

@@ -2,7 +2,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -114,31 +117,133 @@ TEST(DecodeTest, HeaderBytesNeverMatter) {
   }
 }
 
-// Data handed over a few bytes at a time, records split across runs.
-class TrickleSource {
+// A block handed over as a file hands it over: a few bytes a read, with the
+// size as of the latest read. Reading can be made to fail, and bytes can be
+// appended to the block just after a read.
+class FakeFile {
  public:
-  TrickleSource(const Bytes& block, std::size_t step) : block_(block), step_(step) {}
-  std::span<const std::uint8_t> Fill() {
-    const std::size_t count = std::min(step_, block_.size() - std::min(block_.size(), at_));
-    std::span<const std::uint8_t> run(block_.data() + std::min(block_.size(), at_), count);
-    at_ += count;
-    return run;
+  FakeFile(const Bytes& block, std::size_t step) : block_(block), step_(step) {}
+
+  // The read after `count` bytes past the header fails, at the end of the
+  // data too, as an injected EIO would.
+  void FailAfter(std::size_t count) { fail_after_ = count; }
+  // `more` joins the block the first time its size is taken afresh.
+  void AppendBeforeTheSizeIsTakenAfresh(const Bytes& more) {
+    block_.reserve(block_.size() + more.size());  // runs already handed out stay valid
+    more_ = more;
   }
-  std::int64_t Size() const { return static_cast<std::int64_t>(block_.size()); }
+
+  std::span<const std::uint8_t> Fill() {
+    if (failed_) {
+      ++fills_after_failure_;
+      return {};
+    }
+    if (delivered_ >= fail_after_) {
+      failed_ = true;
+      return {};
+    }
+    const std::size_t at = std::min(block_.size(), 8 + delivered_);
+    const std::size_t count = std::min({step_, block_.size() - at, fail_after_ - delivered_});
+    delivered_ += count;
+    size_ = static_cast<std::int64_t>(block_.size());
+    return {block_.data() + at, count};
+  }
+  std::int64_t Size() const { return size_; }
+  std::int64_t CurrentSize() {
+    ++refreshes_;
+    block_.insert(block_.end(), more_.begin(), more_.end());
+    more_.clear();
+    size_ = static_cast<std::int64_t>(block_.size());
+    return size_;
+  }
+  bool Failed() const { return failed_; }
+
+  int refreshes() const { return refreshes_; }
+  int fills_after_failure() const { return fills_after_failure_; }
 
  private:
-  const Bytes& block_;
+  Bytes block_;
+  Bytes more_;
   std::size_t step_;
-  std::size_t at_ = 8;
+  std::size_t delivered_ = 0;  // past the header
+  std::size_t fail_after_ = SIZE_MAX;
+  bool failed_ = false;
+  std::int64_t size_ = 0;
+  int refreshes_ = 0;
+  int fills_after_failure_ = 0;
 };
 
+Lines Decode(FakeFile& file) {
+  Lines lines;
+  roomnames::DecodeRoomBlock(file, [&](std::string_view line) { lines.emplace_back(line); });
+  return lines;
+}
+
+// The size is taken afresh only to confirm a stop, never once per record.
 TEST(DecodeTest, RunBoundariesDoNotChangeTheLines) {
   for (const DecodeCase& c : DecodeCases()) {
     for (const std::size_t step : {1, 3, 7, 10, 11}) {
-      TrickleSource source(c.block, step);
-      Lines lines;
-      roomnames::DecodeRoomBlock(source, [&](std::string_view line) { lines.emplace_back(line); });
-      EXPECT_EQ(lines, c.expected) << c.name << " in runs of " << step;
+      FakeFile file(c.block, step);
+      EXPECT_EQ(Decode(file), c.expected) << c.name << " in runs of " << step;
+      EXPECT_LE(file.refreshes(), 1) << c.name << " in runs of " << step;
+    }
+  }
+}
+
+// The size as of the latest read said stop, but a room was appended since.
+TEST(DecodeTest, RoomAppendedAfterTheLatestReadIsRead) {
+  const Bytes two_rooms = Concat({kHeader, Record(1, "a"), Record(2, "b")});
+  FakeFile file(two_rooms, 1000);
+  file.AppendBeforeTheSizeIsTakenAfresh(Concat({Record(3, "c"), {0}}));
+  EXPECT_EQ(Decode(file), (Lines{"Room 01: a", "Room 02: b", "Room 03: c"}));
+  EXPECT_EQ(file.refreshes(), 2);  // one for each time the old size said stop
+}
+
+struct FailureCase {
+  std::string name;
+  std::size_t step;
+  std::size_t fail_after;  // bytes past the header
+  Lines expected;
+  // Names the row in test listings instead of dumping its bytes.
+  friend void PrintTo(const FailureCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class ReadFailureTest : public testing::TestWithParam<FailureCase> {};
+
+// Three rooms and the closing byte: 31 bytes past the header. A failed read
+// ends the decoding, and the record it cuts short is never completed with
+// zeros and handed out.
+TEST_P(ReadFailureTest, GivesOnlyTheRecordsReadInFull) {
+  FakeFile file(Block({{1, "a"}, {2, "b"}, {3, "c"}}), GetParam().step);
+  file.FailAfter(GetParam().fail_after);
+  EXPECT_EQ(Decode(file), GetParam().expected);
+  EXPECT_EQ(file.fills_after_failure(), 0) << "a failed source was asked again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, ReadFailureTest,
+    testing::Values(
+        FailureCase{"FirstRead", 10, 0, {}}, FailureCase{"MidRecord", 10, 15, {"Room 01: a"}},
+        FailureCase{"MidRecordAfterShortRuns", 3, 27, {"Room 01: a", "Room 02: b"}},
+        FailureCase{"OnARecordBoundary", 10, 20, {"Room 01: a", "Room 02: b"}},
+        // The closing byte is never read, so the failure is never met.
+        FailureCase{"BeforeTheClosingByte", 10, 30, {"Room 01: a", "Room 02: b", "Room 03: c"}}),
+    [](const auto& info) { return info.param.name; });
+
+// Every block, cut by a failed read after any number of bytes: the lines are
+// those of the records read in full, never one more.
+TEST(DecodeTest, FailureAnywhereGivesTheWholeRecordsBeforeIt) {
+  for (const DecodeCase& c : DecodeCases()) {
+    const std::size_t past_header = c.block.size() > 8 ? c.block.size() - 8 : 0;
+    for (const std::size_t step : {1, 3, 10, 11}) {
+      for (std::size_t fail_after = 0; fail_after <= past_header; ++fail_after) {
+        FakeFile file(c.block, step);
+        file.FailAfter(fail_after);
+        const std::size_t whole = std::min(c.expected.size(), fail_after / 10);
+        EXPECT_EQ(Decode(file), Lines(c.expected.begin(), c.expected.begin() + whole))
+            << c.name << " in runs of " << step << ", failing after " << fail_after;
+        EXPECT_EQ(file.fills_after_failure(), 0);
+      }
     }
   }
 }

@@ -28,6 +28,7 @@ namespace {
 
 using testing_support::Block;
 using testing_support::Bytes;
+using testing_support::ManyRooms;
 using testing_support::OpenDescriptorCount;
 using testing_support::Record;
 using testing_support::TempDir;
@@ -64,17 +65,6 @@ void Append(const std::string& path, const Bytes& bytes) {
   const ssize_t written = ::write(fd, bytes.data(), bytes.size());
   ::close(fd);
   ASSERT_EQ(written, static_cast<ssize_t>(bytes.size()));
-}
-
-// A block of many distinct rooms, about a megabyte: several times what one
-// read of the file takes in.
-Bytes ManyRooms(int count) {
-  std::vector<std::pair<std::uint8_t, std::string>> rooms;
-  rooms.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    rooms.emplace_back(static_cast<std::uint8_t>(i), std::to_string(i));
-  }
-  return Block(rooms);
 }
 
 // Whether `lines` are what `bytes` cut to some length in [shortest, longest]

@@ -33,6 +33,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MessagesTest, ArgumentIsFilledInAsBytesNeverAsAFormat) {
   EXPECT_EQ(roomnames::FormatMessage(roomnames::Message::kCannotOpenFile, "%s%d\xFF"),
             "Cannot open file %s%d\xFF");
+  EXPECT_EQ(roomnames::FormatMessage(roomnames::Message::kCannotReadFile, "%s%d\xFF"),
+            "Cannot read file %s%d\xFF");
   EXPECT_EQ(roomnames::FormatMessage(roomnames::Message::kUnableToInsertLine),
             "Unable to insert a line");
 }

@@ -8,7 +8,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <fstream>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "roomnames/decode.h"
 #include "roomnames/read_room_lines.h"
@@ -98,6 +102,44 @@ TEST(ReadRoomLinesTest, FileReadsAsItsBytesDecodedInMemory) {
     EXPECT_EQ(roomnames::ReadRoomLines(path), roomnames::DecodeRoomLines(bytes))
         << size << " bytes";
   }
+}
+
+// The sink appends a room when it gets the last line, after the last read: the
+// size is taken again before the reading stops, so that room is read too.
+TEST(ReadRoomLinesTest, RoomAppendedAfterTheLastReadIsRead) {
+  TempDir dir;
+  const Bytes two_rooms = Block({{1, "a"}, {2, "b"}});
+  const auto path = dir.Write("rooms.srb", Bytes(two_rooms.begin(), two_rooms.end() - 1));
+  std::vector<std::string> lines;
+  roomnames::ReadRoomLines(path, [&](std::string_view line) {
+    lines.emplace_back(line);
+    if (lines.size() == 2) {
+      std::ofstream(path, std::ios::binary | std::ios::app)
+          .write("\x03\x9C\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x00", 11);
+    }
+  });
+  EXPECT_THAT(lines, testing::ElementsAre("Room 01: a", "Room 02: b", "Room 03: c"));
+}
+
+// Reading the process's own memory from address 8, which is never mapped,
+// fails with EIO: a real failed read on a regular file. It gives no line, not
+// even the first record made up of zeros.
+TEST(ReadRoomLinesTest, FailedReadRaisesTheReadErrorWithItsReason) {
+  const std::string path = "/proc/self/mem";
+  const int descriptors = OpenDescriptorCount();
+  int lines = 0;
+  try {
+    roomnames::ReadRoomLines(path, [&](std::string_view) { ++lines; });
+    ADD_FAILURE() << "read without error";
+  } catch (const roomnames::ReadError& error) {
+    EXPECT_EQ(error.text(), "Cannot read file /proc/self/mem");
+    EXPECT_EQ(error.path(), path);
+    EXPECT_EQ(error.reason(), EIO);
+  } catch (const roomnames::OpenError&) {
+    GTEST_SKIP() << path << " can't be opened here";
+  }
+  EXPECT_EQ(lines, 0);
+  EXPECT_EQ(OpenDescriptorCount(), descriptors);
 }
 
 TEST(ReadRoomLinesTest, FileChangedBetweenReadsIsReadAnew) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -32,6 +33,16 @@ inline Bytes Block(const std::vector<std::pair<std::uint8_t, std::string>>& room
   }
   block.push_back(0);
   return block;
+}
+
+// A block of `count` rooms with distinct names, 10 bytes each.
+inline Bytes ManyRooms(int count) {
+  std::vector<std::pair<std::uint8_t, std::string>> rooms;
+  rooms.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    rooms.emplace_back(static_cast<std::uint8_t>(i), std::to_string(i));
+  }
+  return Block(rooms);
 }
 
 inline std::string AsString(const Bytes& bytes) {
