@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "roomnames/codepage.h"
@@ -23,22 +24,42 @@ constexpr std::string_view kUsage =
     "      --help   show this help and exit\n"
     "      --version  show the version and exit\n"
     "\n"
-    "Exit status: 0 when every file was read, 1 when a file could not be opened\n"
-    "or the output could not be written, 2 on a usage error.\n";
+    "Exit status: 0 when every FILE was read and its lines written; 1 when a FILE\n"
+    "could not be opened or read, or is the output itself, or the output could not\n"
+    "be written; 2 on a usage error.\n";
 
-// Writes everything, retrying short writes; false when the output is gone.
-bool WriteAll(int fd, std::string_view bytes) {
+// Writes everything, retrying short writes. Returns 0, or the errno of the
+// write that failed, taken at once: anything called later may change errno.
+int WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0) {
-      if (errno == EINTR) {
+      const int reason = errno;
+      if (reason == EINTR) {
         continue;
       }
-      return false;
+      return reason;
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
-  return true;
+  return 0;
+}
+
+void Report(std::string_view text) {
+  // Nowhere left to say it when standard error fails too.
+  WriteAll(STDERR_FILENO, std::string(text) + "\n");
+}
+
+// Thrown when standard output can't be written. It ends the command at once:
+// reading on would only produce lines that can't go anywhere.
+struct WriteFailed {
+  int reason;
+};
+
+void WriteOrThrow(std::string_view bytes) {
+  if (const int reason = WriteAll(STDOUT_FILENO, bytes); reason != 0) {
+    throw WriteFailed{reason};
+  }
 }
 
 // Standard output in large writes.
@@ -49,7 +70,8 @@ class Output {
   void Append(std::string_view line, char end) {
     if (line.size() >= kSlack) {  // only converted lines can be this long
       Flush();
-      ok_ = ok_ && WriteAll(STDOUT_FILENO, line) && WriteAll(STDOUT_FILENO, {&end, 1});
+      WriteOrThrow(line);
+      WriteOrThrow({&end, 1});
       return;
     }
     std::memcpy(buffer_.get() + used_, line.data(), line.size());
@@ -61,11 +83,10 @@ class Output {
   }
 
   void Flush() {
-    ok_ = ok_ && WriteAll(STDOUT_FILENO, {buffer_.get(), used_});
-    used_ = 0;
+    // Emptied first: whatever happens to the write, these bytes are done with.
+    const std::size_t used = std::exchange(used_, 0);
+    WriteOrThrow({buffer_.get(), used});
   }
-
-  bool ok() const { return ok_; }
 
  private:
   // Room past kFlushAt for any line shorter than this and its end byte.
@@ -73,7 +94,6 @@ class Output {
 
   std::unique_ptr<char[]> buffer_ = std::make_unique_for_overwrite<char[]>(kFlushAt + kSlack);
   std::size_t used_ = 0;
-  bool ok_ = true;
 };
 
 struct Options {
@@ -83,10 +103,50 @@ struct Options {
 };
 
 int UsageError(std::string_view problem) {
-  const std::string text = "roomnames: " + std::string(problem) + "\n" +
-                           "Try 'roomnames --help' for more information.\n";
-  WriteAll(STDERR_FILENO, text);
+  Report("roomnames: " + std::string(problem) + "\n" +
+         "Try 'roomnames --help' for more information.");
   return 2;
+}
+
+int WriteError(int reason) {
+  Report(std::string("roomnames: write error: ") + std::strerror(reason));
+  return 1;
+}
+
+// Prints the lines of each file; returns the exit status. Throws WriteFailed.
+int PrintRoomLines(const Options& options) {
+  Output out;
+  int status = 0;
+  // Reports a problem with one file after the lines before it, and goes on.
+  const auto fail = [&](std::string_view text) {
+    out.Flush();
+    Report(text);
+    status = 1;
+  };
+  for (const std::string_view path : options.files) {
+    try {
+      roomnames::RoomFile file(path);
+      // Reading it would read back what is written to it, perhaps without end.
+      if (file.IsSameFileAs(STDOUT_FILENO)) {
+        fail("roomnames: " + std::string(path) + ": input file is output file");
+        continue;
+      }
+      if (options.utf8) {
+        roomnames::ReadRoomLines(file, [&](std::string_view line) {
+          out.Append(roomnames::CodePageToUtf8(line), options.end);
+        });
+      } else {
+        roomnames::ReadRoomLines(file,
+                                 [&](std::string_view line) { out.Append(line, options.end); });
+      }
+    } catch (const roomnames::ReadError& error) {
+      fail("roomnames: " + error.path() + ": " + std::strerror(error.reason()));
+    } catch (const roomnames::Error& error) {
+      fail(roomnames::WithFullStop(error.text()));
+    }
+  }
+  out.Flush();
+  return status;
 }
 
 }  // namespace
@@ -105,9 +165,11 @@ int main(int argc, char** argv) {
     } else if (arg == "--utf8") {
       options.utf8 = true;
     } else if (arg == "--help") {
-      return WriteAll(STDOUT_FILENO, kUsage) ? 0 : 1;
+      const int reason = WriteAll(STDOUT_FILENO, kUsage);
+      return reason == 0 ? 0 : WriteError(reason);
     } else if (arg == "--version") {
-      return WriteAll(STDOUT_FILENO, "roomnames " MARROWICK_VERSION "\n") ? 0 : 1;
+      const int reason = WriteAll(STDOUT_FILENO, "roomnames " MARROWICK_VERSION "\n");
+      return reason == 0 ? 0 : WriteError(reason);
     } else {
       return UsageError("unknown option '" + std::string(arg) + "'");
     }
@@ -115,30 +177,9 @@ int main(int argc, char** argv) {
   if (options.files.empty()) {
     return UsageError("no FILE given");
   }
-
-  Output out;
-  int status = 0;
-  for (const std::string_view file : options.files) {
-    try {
-      if (options.utf8) {
-        roomnames::ReadRoomLines(file, [&](std::string_view line) {
-          out.Append(roomnames::CodePageToUtf8(line), options.end);
-        });
-      } else {
-        roomnames::ReadRoomLines(file,
-                                 [&](std::string_view line) { out.Append(line, options.end); });
-      }
-    } catch (const roomnames::Error& error) {
-      // Keep the order of output and errors on a shared terminal.
-      out.Flush();
-      WriteAll(STDERR_FILENO, roomnames::WithFullStop(error.text()) + "\n");
-      status = 1;
-    }
+  try {
+    return PrintRoomLines(options);
+  } catch (const WriteFailed& failure) {
+    return WriteError(failure.reason);
   }
-  out.Flush();
-  if (!out.ok()) {
-    WriteAll(STDERR_FILENO, std::string("roomnames: write error: ") + std::strerror(errno) + "\n");
-    return 1;
-  }
-  return status;
 }
