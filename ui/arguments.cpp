@@ -93,12 +93,23 @@ int Answer(const Request& request) {
   return -1;
 }
 
-std::optional<int> AnswerInformation(int argc, const char* const* argv) {
+std::optional<int> AnswerEarly(int argc, const char* const* argv) {
   const Request request = Parse(argc, argv);
-  if (request.kind == Request::Kind::kHelp || request.kind == Request::Kind::kVersion) {
-    return Answer(request);
+  if (request.kind == Request::Kind::kRun) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  if (request.kind == Request::Kind::kUsageError) {
+    for (int i = 1; i < argc; ++i) {
+      const std::string_view word = argv[i];
+      if (word == "--") {
+        break;
+      }
+      if (word.size() > 1 && word[0] == '-' && word[1] != '-') {
+        return std::nullopt;
+      }
+    }
+  }
+  return Answer(request);
 }
 
 }  // namespace arguments

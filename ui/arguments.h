@@ -26,8 +26,10 @@ Request Parse(int argc, const char* const* argv);
 // when the answer could not be written). Nothing to answer for kRun: -1.
 int Answer(const Request& request);
 
-// The answer to --help or --version, if the command line asks for one; run
-// before the application object exists, so that no display is needed.
-std::optional<int> AnswerInformation(int argc, const char* const* argv);
+// What can be answered before the application object exists, so with no
+// display at all: --help, --version, and a usage error when no Qt option
+// (a word with a single leading dash) is given. Qt must take its own options
+// first; with one, a usage error waits for the application object.
+std::optional<int> AnswerEarly(int argc, const char* const* argv);
 
 }  // namespace arguments

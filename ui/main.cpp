@@ -3,8 +3,8 @@
 #include "ui/arguments.h"
 
 int main(int argc, char* argv[]) {
-  if (const auto answered = arguments::AnswerInformation(argc, argv)) {
-    return *answered;  // --help, --version: no display needed
+  if (const auto answered = arguments::AnswerEarly(argc, argv)) {
+    return *answered;  // --help, --version, usage errors: no display needed
   }
   Application application(argc, argv);
   if (const auto refused = application.TakeArguments(argc, argv)) {

@@ -62,6 +62,10 @@ class TestArguments : public QObject {
                                << QByteArray("marrowick: more than one FILE\nUsage:");
     QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << QByteArray()
                                     << QByteArray("marrowick: unknown option '--bogus'\n");
+    // Qt takes its options first, then the rest is read as without them.
+    QTest::newRow("two files after Qt's options")
+        << QStringList{"-platform", "offscreen", "a.srb", "b.srb"} << 2 << QByteArray()
+        << QByteArray("marrowick: more than one FILE\n");
   }
   void program() {
     QFETCH(QStringList, words);
@@ -72,11 +76,11 @@ class TestArguments : public QObject {
     const QTemporaryDir runtime;  // Qt complains on stderr without one
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_RUNTIME_DIR", runtime.path());
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    if (status == 0) {
-      environment.remove("DISPLAY");  // no display needed to answer
-      environment.insert("QT_QPA_PLATFORM", "xcb");
-    }
+    // No display: only what is answered before the application object
+    // exists can succeed, and a usage error must be one of those.
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.insert("QT_QPA_PLATFORM", "xcb");
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(MARROWICK_BINARY), words);
     QVERIFY(process.waitForFinished(20000));
