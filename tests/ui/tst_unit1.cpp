@@ -251,6 +251,9 @@ class TestUnit1 : public QObject {
     QTest::newRow("directory") << QByteArray("/") << "Cannot open file /.";
     QTest::newRow("device") << QByteArray("/dev/zero") << "Cannot open file /dev/zero.";
     QTest::newRow("path in UTF-8") << QByteArray("caf\xC3\xA9") << "Cannot open file caf\u00E9.";
+    // Opens, but reading it fails: the read error, with nothing added.
+    QTest::newRow("read error") << QByteArray("/proc/self/mem")
+                                << "Cannot read file /proc/self/mem.";
   }
   void errorBox() {
     QFETCH(QByteArray, path);
