@@ -1,5 +1,6 @@
 // Paths that name something that can't be opened as a room-name block, for
-// the reader's and the command's tests alike.
+// the reader's, the command's and the window's tests alike; free of any test
+// framework, so GoogleTest and QtTest tables both take their rows from here.
 #pragma once
 
 #include <fcntl.h>
@@ -10,11 +11,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -42,7 +42,7 @@ struct OpenErrorCase {
   friend void PrintTo(const OpenErrorCase& row, std::ostream* out) { *out << row.name; }
 };
 
-std::vector<OpenErrorCase> OpenErrorCases() {
+inline std::vector<OpenErrorCase> OpenErrorCases() {
   return {
       {"Missing", [](const TempDir& dir, auto&) { return (dir.path() / "missing.srb").string(); }},
       {"EmptyPath", [](const TempDir&, auto&) { return std::string(); }},
@@ -72,7 +72,7 @@ std::vector<OpenErrorCase> OpenErrorCases() {
          if (::bind(socket->fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) !=
                  0 ||
              ::listen(socket->fd, 1) != 0) {
-           ADD_FAILURE() << "no socket at " << path;
+           throw std::runtime_error("no socket at " + path);
          }
          hold.push_back(std::move(socket));
          return path;

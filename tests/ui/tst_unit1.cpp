@@ -1,13 +1,5 @@
 // The main window, driven through real events so that errors travel the real
 // road to the application's error report.
-#include <fcntl.h>
-#include <limits.h>
-#include <sys/file.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "support/hostile_paths.h"
 #include "support/test_files.h"
 #include "ui/Unit1.h"
 #include "ui/application.h"
@@ -317,55 +310,30 @@ class TestUnit1 : public QObject {
     QCOMPARE(clicks.count(), 0);
   }
 
-  // Paths that name something that is not a readable block file: each gives
-  // the open error at once, leaves the list alone and no descriptor open.
+  // Paths that name something that is not a readable block file (the table
+  // the reader's and the command's tests use): each gives the open error at
+  // once, leaves the list alone and no descriptor open.
   void hostilePaths_data() {
-    QTest::addColumn<QString>("kind");
-    for (const char* kind :
-         {"fifo", "fifo with writer", "socket", "symlink loop", "too long", "locked", "dev null"}) {
-      QTest::newRow(kind) << QString::fromLatin1(kind);
+    QTest::addColumn<int>("row");
+    const auto cases = testing_support::OpenErrorCases();
+    for (std::size_t row = 0; row < cases.size(); ++row) {
+      QTest::newRow(cases[row].name.c_str()) << static_cast<int>(row);
     }
   }
   void hostilePaths() {
-    QFETCH(QString, kind);
+    QFETCH(int, row);
     const TempDir dir;
-    const std::string target = (dir.path() / "target").string();
-    std::vector<int> held;
-    if (kind.startsWith("fifo")) {
-      ::mkfifo(target.c_str(), 0600);
-      if (kind == "fifo with writer") {
-        held.push_back(::open(target.c_str(), O_RDONLY | O_NONBLOCK));
-        held.push_back(::open(target.c_str(), O_WRONLY | O_NONBLOCK));
-      }
-    } else if (kind == "socket") {
-      const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-      sockaddr_un address{};
-      address.sun_family = AF_UNIX;
-      target.copy(address.sun_path, sizeof(address.sun_path) - 1);
-      QCOMPARE(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
-      held.push_back(fd);
-    } else if (kind == "symlink loop") {
-      ::symlink(target.c_str(), target.c_str());
-    } else if (kind == "locked") {
-      dir.Write("target", Block({{1, "a"}}));
-      held.push_back(::open(target.c_str(), O_RDONLY));
-      QCOMPARE(::flock(held.back(), LOCK_SH), 0);
-    }
-    std::string path = target;
-    if (kind == "too long") {
-      path = (dir.path() / std::string(PATH_MAX, 'a')).string();
-    } else if (kind == "dev null") {
-      path = "/dev/null";
-    }
+    std::vector<std::unique_ptr<testing_support::Descriptor>> held;
+    const std::string path =
+        testing_support::OpenErrorCases()[static_cast<std::size_t>(row)].make(dir, held);
+    const QString typed = QFile::decodeName(QByteArray::fromStdString(path));
     const int descriptors = testing_support::OpenDescriptorCount();
-    form_->Edit2->setText(QString::fromStdString(path));
+    form_->Edit2->setText(typed);
     const Box box = WithBox([&] { QTest::mouseClick(form_->Button1, Qt::LeftButton); });
     const int left_open = testing_support::OpenDescriptorCount();
-    for (const int fd : held) {
-      ::close(fd);
-    }
+    held.clear();
     QVERIFY(box.shown);
-    QCOMPARE(box.text, QString::fromStdString("Cannot open file " + path + "."));
+    QCOMPARE(box.text, "Cannot open file " + typed + (typed.isEmpty() ? "" : "."));
     QCOMPARE(form_->ListBox1->Count(), 0);
     QCOMPARE(left_open, descriptors);
   }
