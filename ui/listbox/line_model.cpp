@@ -1,12 +1,10 @@
 #include "ui/listbox/line_model.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <climits>
-#include <memory>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "roomnames/codepage.h"
 #include "roomnames/messages.h"
@@ -16,54 +14,30 @@ namespace marrowick {
 
 namespace {
 
-// Scratch memory for a sort; nullptr when there is none.
-template <typename T>
-class Scratch {
- public:
-  explicit Scratch(std::size_t count) : bytes_(count * sizeof(T)) {
-    data_ = static_cast<T*>(bytes_ < kLargeFrom ? ::operator new(bytes_, std::nothrow)
-                                                : AllocateLarge(bytes_));
-  }
-  ~Scratch() {
-    if (bytes_ < kLargeFrom) {
-      ::operator delete(data_);
-    } else {
-      FreeLarge(data_, bytes_);
-    }
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
+// What the window still needs once the list has refused a line: the error box
+// and its painting, ending the batch, the view, and the huge page each table
+// may have just begun. The box took 1.6 MiB more than the full list (offscreen,
+// in a 1 GiB group); a real display's buffers, threads' stacks under an address
+// space limit and late-loaded fonts take more, so 64 MiB, 6% of such a group.
+constexpr std::uint64_t kReserveBytes = std::uint64_t{64} << 20;
 
-  T* get() const { return data_; }
-  T& operator[](std::size_t i) const { return data_[i]; }
+// The list looks at the room each time its lines have taken this much more:
+// about 200,000 room lines, some 50 ms of filling, while a look reads up to
+// seven small files in about 150 us, 0.3% of that time. Being part of what
+// must be free, it is also what a refusal may leave unused: under 1% of a
+// 1 GiB group.
+constexpr std::uint64_t kCheckBytes = std::uint64_t{8} << 20;
 
- private:
-  std::size_t bytes_;
-  T* data_;
-};
+// The keyed sort's scratch per line (see SortRun). Every read ends with a
+// sort, so it is held back for each line from the start.
+constexpr std::uint64_t kSortBytesPerLine = 12;
 
-// Whether the view could still lay out `rows` rows (two ints a row, in tables
-// grown by doubling) with memory to spare for what comes after a refusal: the
-// report, and painting, whose raster engine starts threads (8 MB of stack
-// each) and waits for them forever when they can't start. A list that took the
-// address space to the last byte would have the window fail afterwards, where
-// nothing can report it. Mapping without access costs address space only,
-// which is what runs out under a limit.
-bool HasRoomToShow(std::size_t rows) {
-  constexpr std::size_t kViewBytesPerRow = 24;
-  constexpr std::size_t kSpareBytes = std::size_t{32} << 20;
-  const std::size_t bytes = rows * kViewBytesPerRow + kSpareBytes;
-  void* probe =
-      ::mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (probe == MAP_FAILED) {
-    return false;
-  }
-  ::munmap(probe, bytes);
-  return true;
+// Tables growing by less are covered by the reserve.
+constexpr std::size_t kCheckGrowthFrom = std::size_t{1} << 20;
+
+[[noreturn]] void Refuse() {
+  throw roomnames::Error(roomnames::FormatMessage(roomnames::Message::kUnableToInsertLine));
 }
-
-// Lines added between checks of the room left for the view.
-constexpr std::size_t kRoomCheckEvery = 1024;
 
 }  // namespace
 
@@ -79,11 +53,7 @@ QString ShownText(std::string_view bytes) {
   return text;
 }
 
-LineModel::LineModel(QObject* parent) : QAbstractListModel(parent), capacity_(MaxCapacity()) {
-  batch_end_.setSingleShot(true);
-  batch_end_.setInterval(0);
-  connect(&batch_end_, &QTimer::timeout, this, &LineModel::EndBatch);
-}
+LineModel::LineModel(QObject* parent) : QAbstractListModel(parent), capacity_(MaxCapacity()) {}
 
 int LineModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : published_;
@@ -107,36 +77,38 @@ Qt::ItemFlags LineModel::flags(const QModelIndex& index) const {
 void LineModel::Clear() {
   beginResetModel();
   store_.Clear();
-  decltype(order_)().swap(order_);
+  order_.Release();
   settled_ = 0;
   published_ = 0;
+  allowance_ = 0;
   endResetModel();
   batch_ = true;
-  batch_end_.start();
 }
 
 void LineModel::Add(std::string_view line) {
-  const auto refuse = [] {
-    throw roomnames::Error(roomnames::FormatMessage(roomnames::Message::kUnableToInsertLine));
-  };
   if (static_cast<qsizetype>(order_.size()) >= capacity_) {
-    refuse();
+    Refuse();
   }
-  if (order_.size() % kRoomCheckEvery == 0 && !HasRoomToShow(order_.size() + kRoomCheckEvery)) {
-    refuse();
+  // What the line takes: its record, its place in the order, and its share of
+  // the sort's scratch.
+  const std::uint64_t cost = LineStore::RecordBytes(line.size()) + sizeof(Id) + kSortBytesPerLine;
+  const std::uint64_t growth =
+      store_.GrowthBytes(line.size()) + order_.GrowthBytes(order_.size() + 1);
+  if ((cost > allowance_ || growth >= kCheckGrowthFrom) &&
+      !HasRoom(std::max(kCheckBytes, cost), growth)) {
+    Refuse();
   }
   Id id = 0;
   try {
-    if (order_.size() == order_.capacity()) {
-      order_.reserve(std::max<std::size_t>(64, order_.capacity() * 2));
-    }
+    order_.Reserve(order_.size() + 1);
     id = store_.Append(line);
   } catch (const std::bad_alloc&) {
-    refuse();
+    Refuse();
   } catch (const std::length_error&) {
-    refuse();
+    Refuse();
   }
-  order_.push_back(id);  // room was made above
+  allowance_ -= std::min(cost, allowance_);
+  order_.PushBack(id);  // room was made above
   if (batch_) {
     if (!sorted_) {
       settled_ = order_.size();
@@ -156,6 +128,18 @@ void LineModel::Add(std::string_view line) {
   settled_ = order_.size();
   ++published_;
   endInsertRows();
+}
+
+bool LineModel::HasRoom(std::uint64_t step, std::uint64_t growth) {
+  const MemoryRoom::Bytes room = room_.Now();
+  const std::uint64_t keep = kReserveBytes + kSortBytesPerLine * (order_.size() + 1);
+  // Short of room, every line asks again.
+  allowance_ = 0;
+  if (room.memory < keep + step || room.address_space < keep + step + growth) {
+    return false;
+  }
+  allowance_ = step;
+  return true;
 }
 
 void LineModel::SetSorted(bool sorted) {
@@ -223,7 +207,6 @@ void LineModel::EndBatch() {
     return;
   }
   batch_ = false;
-  batch_end_.stop();
   if (order_.empty()) {
     return;  // Clear() told the view already
   }
@@ -234,7 +217,12 @@ void LineModel::EndBatch() {
 }
 
 std::size_t LineModel::AllocatedBytes() const {
-  return store_.AllocatedBytes() + order_.capacity() * sizeof(Id);
+  return store_.AllocatedBytes() + order_.AllocatedBytes();
+}
+
+void LineModel::SetMemoryRoom(MemoryRoom room) {
+  room_ = std::move(room);
+  allowance_ = 0;
 }
 
 void LineModel::Settle() const {
@@ -270,13 +258,32 @@ void LineModel::SortRun(Id* first, Id* last) const {
     std::uint32_t position;
   };
 #pragma pack(pop)
-  const Scratch<Keyed> keyed(count);
-  if (keyed.get() == nullptr) {
-    std::stable_sort(first, last, [this](Id a, Id b) {
-      return CompareLines(store_.Line(a), store_.Line(b)) < 0;
-    });  // copes with no memory to spare
+  static_assert(sizeof(Keyed) == kSortBytesPerLine);
+  // Add() held the scratch back, but other memory users may have taken it
+  // since; a small one comes out of the reserve.
+  LargeArray<Keyed> keyed;
+  const std::uint64_t scratch = count * sizeof(Keyed);
+  const auto fits = [this, scratch] {
+    const MemoryRoom::Bytes room = room_.Now();
+    return std::min(room.memory, room.address_space) >= scratch + kReserveBytes / 2;
+  };
+  try {
+    if (scratch < kReserveBytes / 4 || fits()) {
+      keyed.Reserve(count);
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  if (keyed.capacity() < count) {
+    // No room for the scratch: a sort in place, slower but needing nothing.
+    // The ids of a run grow in the order the lines were added, so they break
+    // ties as the positions would.
+    std::sort(first, last, [this](Id a, Id b) {
+      const int order = CompareLines(store_.Line(a), store_.Line(b));
+      return order != 0 ? order < 0 : a < b;
+    });
     return;
   }
+  keyed.Extend(count);
   const auto& fold = FoldTable();
 
   const std::string_view head = store_.Line(first[0]);
@@ -300,17 +307,21 @@ void LineModel::SortRun(Id* first, Id* last) const {
     }
     keyed[i] = {key, static_cast<std::uint32_t>(i)};
   }
-  Keyed* const end = keyed.get() + count;
-  std::sort(keyed.get(), end, [](const Keyed& a, const Keyed& b) {
+  const auto by_key = [](const Keyed& a, const Keyed& b) {
     return a.key != b.key ? a.key < b.key : a.position < b.position;
-  });
+  };
+  // Lines read in order (a file already sorted, or one line over and over)
+  // need no sort at all.
+  if (!std::is_sorted(keyed.begin(), keyed.end(), by_key)) {
+    std::sort(keyed.begin(), keyed.end(), by_key);
+  }
   const auto by_line = [this, first](const Keyed& a, const Keyed& b) {
     const int order = CompareLines(store_.Line(first[a.position]), store_.Line(first[b.position]));
     return order != 0 ? order < 0 : a.position < b.position;
   };
-  for (Keyed* run = keyed.get(); run != end;) {
+  for (Keyed* run = keyed.begin(); run != keyed.end();) {
     Keyed* run_end = run + 1;
-    while (run_end != end && run_end->key == run->key) {
+    while (run_end != keyed.end() && run_end->key == run->key) {
       ++run_end;
     }
     // Runs are often copies of one line, already in order.

@@ -1,16 +1,22 @@
 #include "ui/listbox/listbox.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <utility>
 
 #include "ui/listbox/line_model.h"
 #include "ui/listbox/line_order.h"
+#include "ui/listbox/list_accessible.h"
+#include "ui/listbox/memory_room.h"
 
 namespace {
 
@@ -26,24 +32,31 @@ class RowDelegate : public QStyledItemDelegate {
   }
 };
 
+// A pixel offset that may not fit an int (500 million rows of 14 px) kept in
+// range; only rows near the viewport are ever drawn.
+int ClampToInt(qint64 value) {
+  return static_cast<int>(std::clamp<qint64>(value, INT_MIN / 2, INT_MAX / 2));
+}
+
 }  // namespace
 
-ListBox::ListBox(QWidget* parent) : QListView(parent), model_(new marrowick::LineModel(this)) {
+ListBox::ListBox(QWidget* parent)
+    : QAbstractItemView(parent),
+      model_(new marrowick::LineModel(this)),
+      row_height_(RowHeight(font())) {
+  marrowick::InstallListAccessibility();
   setModel(model_);
   setItemDelegate(new RowDelegate(this));
-  setUniformItemSizes(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setDragEnabled(false);
   setDragDropMode(QAbstractItemView::NoDragDrop);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  setWordWrap(false);
   setTextElideMode(Qt::ElideRight);
-  // A reset replaces every line; the view keeps its old scroll position unless
-  // told, which would land a new list anywhere.
-  connect(model_, &QAbstractItemModel::modelReset, this,
-          [this] { verticalScrollBar()->setValue(verticalScrollBar()->minimum()); });
+  batch_end_.setSingleShot(true);
+  connect(&batch_end_, &QTimer::timeout, this, &ListBox::EndBatchWhenFree);
   elapsed_.start();
   clock_ = [this] { return elapsed_.elapsed(); };
 }
@@ -53,6 +66,9 @@ ListBox::~ListBox() = default;
 void ListBox::Clear() {
   model_->Clear();
   typed_.clear();
+  // A batch left open (a read that failed half-way) ends at the next turn of
+  // the event loop.
+  batch_end_.start(0);
 }
 
 void ListBox::Add(std::string_view line) {
@@ -60,6 +76,7 @@ void ListBox::Add(std::string_view line) {
 }
 
 void ListBox::SetSorted(bool sorted) {
+  batch_end_.stop();
   model_->SetSorted(sorted);
 }
 
@@ -87,6 +104,10 @@ std::size_t ListBox::AllocatedBytes() const {
   return model_->AllocatedBytes();
 }
 
+void ListBox::SetMemoryRoom(marrowick::MemoryRoom room) {
+  model_->SetMemoryRoom(std::move(room));
+}
+
 int ListBox::RowHeight(const QFont& font) {
   const QFontMetricsF metrics(font);
   return static_cast<int>(std::ceil(metrics.ascent()) + std::ceil(metrics.descent()));
@@ -94,6 +115,242 @@ int ListBox::RowHeight(const QFont& font) {
 
 void ListBox::SetClock(std::function<qint64()> clock) {
   clock_ = std::move(clock);
+}
+
+void ListBox::EndBatchWhenFree() {
+  if (model_->BatchSorts() && QApplication::activeModalWidget() != nullptr) {
+    batch_end_.start(kModalWaitMs);
+    return;
+  }
+  model_->EndBatch();
+}
+
+int ListBox::TopRow() const {
+  return verticalScrollBar()->value();
+}
+
+int ListBox::FullRows() const {
+  return std::max(1, viewport()->height() / row_height_);
+}
+
+QRect ListBox::visualRect(const QModelIndex& index) const {
+  if (!index.isValid() || index.model() != model_ || index.row() >= model_->rowCount()) {
+    return {};
+  }
+  const qint64 top = (qint64{index.row()} - TopRow()) * row_height_;
+  return {0, ClampToInt(top), viewport()->width(), row_height_};
+}
+
+void ListBox::scrollTo(const QModelIndex& index, ScrollHint hint) {
+  if (!index.isValid() || index.model() != model_) {
+    return;
+  }
+  const int row = index.row();
+  const int rows = FullRows();
+  int top = TopRow();
+  switch (hint) {
+    case EnsureVisible:
+      if (row < top) {
+        top = row;
+      } else if (row >= top + rows) {
+        top = row - rows + 1;
+      }
+      break;
+    case PositionAtTop:
+      top = row;
+      break;
+    case PositionAtBottom:
+      top = row - rows + 1;
+      break;
+    case PositionAtCenter:
+      top = row - rows / 2;
+      break;
+  }
+  verticalScrollBar()->setValue(top);  // the bar keeps it in range
+}
+
+QModelIndex ListBox::indexAt(const QPoint& point) const {
+  if (point.y() < 0 || point.x() < 0 || point.x() >= viewport()->width()) {
+    return {};
+  }
+  const qint64 row = TopRow() + qint64{point.y() / row_height_};
+  if (row >= model_->rowCount()) {
+    return {};
+  }
+  return model_->index(static_cast<int>(row));
+}
+
+void ListBox::reset() {
+  QAbstractItemView::reset();
+  updateGeometries();
+  // A reset replaces every line: a new list starts at its top.
+  verticalScrollBar()->setValue(0);
+  viewport()->update();
+}
+
+QModelIndex ListBox::moveCursor(CursorAction action, Qt::KeyboardModifiers) {
+  const int rows = model_->rowCount();
+  if (rows == 0) {
+    return {};
+  }
+  const QModelIndex current = currentIndex();
+  if (!current.isValid()) {
+    return model_->index(action == MoveEnd ? rows - 1 : 0);
+  }
+  qint64 row = current.row();
+  const int page = std::max(1, FullRows() - 1);
+  switch (action) {
+    case MoveUp:
+    case MovePrevious:
+      --row;
+      break;
+    case MoveDown:
+    case MoveNext:
+      ++row;
+      break;
+    case MovePageUp:
+      row -= page;
+      break;
+    case MovePageDown:
+      row += page;
+      break;
+    case MoveHome:
+      row = 0;
+      break;
+    case MoveEnd:
+      row = rows - 1;
+      break;
+    case MoveLeft:
+    case MoveRight:
+      return current;
+  }
+  return model_->index(static_cast<int>(std::clamp<qint64>(row, 0, rows - 1)));
+}
+
+int ListBox::horizontalOffset() const {
+  return 0;
+}
+
+int ListBox::verticalOffset() const {
+  return ClampToInt(qint64{TopRow()} * row_height_);
+}
+
+bool ListBox::isIndexHidden(const QModelIndex&) const {
+  return false;
+}
+
+void ListBox::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) {
+  const int rows = model_->rowCount();
+  const QRect area = rect.normalized();
+  const qint64 first = TopRow() + qint64{std::max(0, area.top()) / row_height_};
+  const qint64 last = std::min<qint64>(rows - 1, TopRow() + qint64{area.bottom() / row_height_});
+  QItemSelection selection;
+  if (rows > 0 && area.bottom() >= 0 && first <= last) {
+    selection.select(model_->index(static_cast<int>(first)), model_->index(static_cast<int>(last)));
+  }
+  selectionModel()->select(selection, command);
+}
+
+QRegion ListBox::visualRegionForSelection(const QItemSelection& selection) const {
+  const int top = TopRow();
+  const int bottom = top + FullRows();  // the row partly shown below the full ones
+  QRegion region;
+  for (const QItemSelectionRange& range : selection) {
+    const int first = std::max(range.top(), top);
+    const int last = std::min(range.bottom(), bottom);
+    if (range.isValid() && first <= last) {
+      region += QRect(0, (first - top) * row_height_, viewport()->width(),
+                      (last - first + 1) * row_height_);
+    }
+  }
+  return region;
+}
+
+void ListBox::updateGeometries() {
+  const int rows = model_->rowCount();
+  const int full = FullRows();
+  // The bar counts rows: at its end the last row is the bottom one shown
+  // whole. It shows only when there are more rows than fit.
+  verticalScrollBar()->setRange(0, std::max(0, rows - full));
+  verticalScrollBar()->setPageStep(full);
+  verticalScrollBar()->setSingleStep(1);
+  horizontalScrollBar()->setRange(0, 0);
+  QAbstractItemView::updateGeometries();
+}
+
+void ListBox::scrollContentsBy(int, int dy) {
+  // dy counts rows.
+  if (std::abs(dy) <= FullRows()) {
+    viewport()->scroll(0, dy * row_height_);
+  } else {
+    viewport()->update();
+  }
+}
+
+void ListBox::rowsInserted(const QModelIndex& parent, int start, int end) {
+  QAbstractItemView::rowsInserted(parent, start, end);
+  updateGeometries();
+  viewport()->update();
+}
+
+void ListBox::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  if (QAccessible::isActive() && current.isValid() && hasFocus()) {
+    QAccessibleEvent event(this, QAccessible::Focus);
+    event.setChild(current.row());
+    QAccessible::updateAccessibility(&event);
+  }
+  QAbstractItemView::currentChanged(current, previous);
+}
+
+void ListBox::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+  if (QAccessible::isActive()) {
+    // The first row of each change, as a list of single rows has no more.
+    if (!selected.isEmpty()) {
+      QAccessibleEvent event(this, QAccessible::SelectionAdd);
+      event.setChild(selected.front().top());
+      QAccessible::updateAccessibility(&event);
+    }
+    if (!deselected.isEmpty()) {
+      QAccessibleEvent event(this, QAccessible::SelectionRemove);
+      event.setChild(deselected.front().top());
+      QAccessible::updateAccessibility(&event);
+    }
+  }
+  QAbstractItemView::selectionChanged(selected, deselected);
+}
+
+void ListBox::paintEvent(QPaintEvent* event) {
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  const QStyle::State state = option.state;
+  const QModelIndex current = currentIndex();
+  const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
+  const qint64 top = TopRow();
+  const QRect area = event->rect();
+  const qint64 first = top + std::max(0, area.top()) / row_height_;
+  const qint64 last = std::min<qint64>(model_->rowCount() - 1, top + area.bottom() / row_height_);
+
+  QPainter painter(viewport());
+  for (qint64 row = first; row <= last; ++row) {
+    const QModelIndex index = model_->index(static_cast<int>(row));
+    option.rect = visualRect(index);
+    option.state = state;
+    if (selectionModel()->isSelected(index)) {
+      option.state |= QStyle::State_Selected;
+    }
+    if (focus && current == index) {
+      option.state |= QStyle::State_HasFocus;
+    }
+    itemDelegateForIndex(index)->paint(&painter, option, index);
+  }
+}
+
+void ListBox::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange) {
+    row_height_ = RowHeight(font());
+    updateGeometries();
+  }
+  QAbstractItemView::changeEvent(event);
 }
 
 void ListBox::keyboardSearch(const QString& search) {
@@ -130,10 +387,11 @@ void ListBox::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  QListView::keyPressEvent(event);
+  QAbstractItemView::keyPressEvent(event);
 }
 
 void ListBox::SelectTyped() {
+  batch_end_.stop();
   model_->EndBatch();  // rows to select must be known to the view
   const auto prefix = marrowick::FoldTyped(typed_);
   if (!prefix) {

@@ -1,5 +1,6 @@
-// ListBox: the window's list of lines, a list view over a compact model of
-// code page 1252 byte strings, with a sorted mode and type-ahead.
+// ListBox: the window's list of lines, an item view of one column of rows of
+// one height over a compact model of code page 1252 byte strings, with a
+// sorted mode and type-ahead.
 //
 // Sorted mode orders lines case-insensitively on their shown text, ties broken
 // by their bytes; line_order.h has the rule.
@@ -8,18 +9,32 @@
 // opens a batch in which added lines are neither announced one by one nor
 // sorted one by one; SetSorted() (or the next turn of the event loop) shows
 // them all at once, sorted once, with nothing selected and the first line at
-// the top.
+// the top. A batch that must sort waits while a modal box is up: a read that
+// failed half-way reports so in one, and sorting a hundred million lines takes
+// seconds the box must not freeze for.
+//
+// The view keeps nothing per row: every row is as high as the font's text
+// cell, so where a row is follows from its number and the scroll position,
+// which counts rows. A list of hundreds of millions of lines shows, scrolls and
+// repaints as fast as one of ten. (Qt's list view keeps a table of row
+// positions even for rows of one size and rebuilds it on every reset: 88 ns
+// and 8 bytes a row measured, some 40 s and 4 GB for 500 million rows, while a
+// refusal's box waited unpainted.)
 //
 // Type-ahead: printable keys typed less than 500 ms apart make a prefix, and
 // the first line from the top that starts with it (case-insensitively, as in
 // the sort) is selected. Backspace takes back the last key; emptying the prefix
 // that way selects the first line. A key after a longer pause starts a new
 // prefix. When nothing matches the selection stays.
+//
+// Screen readers see a list (accessible role List) whose children are its
+// rows, each named by its text (list_accessible.h).
 #pragma once
 
+#include <QAbstractItemView>
 #include <QElapsedTimer>
-#include <QListView>
 #include <QString>
+#include <QTimer>
 #include <cstddef>
 #include <functional>
 #include <string_view>
@@ -28,9 +43,10 @@ class QFont;
 
 namespace marrowick {
 class LineModel;
-}
+class MemoryRoom;
+}  // namespace marrowick
 
-class ListBox : public QListView {
+class ListBox : public QAbstractItemView {
   Q_OBJECT
 
  public:
@@ -42,14 +58,16 @@ class ListBox : public QListView {
   void Clear();
   // Appends the line, or in sorted mode puts it after the lines that sort with
   // or before it. When the list can't take it (capacity reached, out of
-  // memory, or too little left to show the lines) throws roomnames::Error
-  // "Unable to insert a line" and the list is as it was.
+  // memory, or too little memory would be left to sort and show the lines)
+  // throws roomnames::Error "Unable to insert a line" and the list is as it
+  // was.
   void Add(std::string_view line);
   void SetSorted(bool sorted);
   bool Sorted() const;
 
   int Count() const;
-  // The bytes of the line shown in `row` (top to bottom); valid until Clear().
+  // The bytes of the line shown in `row` (top to bottom); valid until the next
+  // Add() or Clear().
   std::string_view Line(int row) const;
 
   // How many lines the list takes; by default as many as a row number allows.
@@ -73,17 +91,48 @@ class ListBox : public QListView {
   // it to step time without waiting.
   void SetClock(std::function<qint64()> clock);
 
+  // Where the memory left is read (memory_room.h); tests replace it with a
+  // made-up tree.
+  void SetMemoryRoom(marrowick::MemoryRoom room);
+
+  QRect visualRect(const QModelIndex& index) const override;
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+  QModelIndex indexAt(const QPoint& point) const override;
+  void reset() override;
+
  protected:
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  int horizontalOffset() const override;
+  int verticalOffset() const override;
+  bool isIndexHidden(const QModelIndex& index) const override;
+  void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+  QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+  void updateGeometries() override;
+  void scrollContentsBy(int dx, int dy) override;
+  void rowsInserted(const QModelIndex& parent, int start, int end) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+  void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   static constexpr qint64 kTypeAheadPauseMs = 500;
+  // How often a batch waiting for a modal box looks again.
+  static constexpr int kModalWaitMs = 100;
 
+  int TopRow() const;
+  // Rows that fit whole in the viewport; at least one.
+  int FullRows() const;
+  // Ends the batch unless it must sort while a modal box is up.
+  void EndBatchWhenFree();
   // Selects, makes current and scrolls to the first line starting with the
   // prefix typed so far.
   void SelectTyped();
 
   marrowick::LineModel* model_;
+  int row_height_;
+  QTimer batch_end_;
   QElapsedTimer elapsed_;
   std::function<qint64()> clock_;
   QString typed_;

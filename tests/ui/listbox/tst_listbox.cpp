@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QApplication>
+#include <QDialog>
 #include <QFontInfo>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -17,9 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "fake_system.h"
 #include "roomnames/messages.h"
 #include "ui/listbox/line_order.h"
 #include "ui/listbox/listbox.h"
+#include "ui/listbox/memory_room.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define LISTBOX_ASAN 1
@@ -111,17 +114,26 @@ class ListBoxTest : public QObject {
   void sortPathsAgree();
   void addToSortedAfterEqualLines();
   void batchShowsLinesAtOnce();
+  void batchSortWaitsForModalBox_data();
+  void batchSortWaitsForModalBox();
   void refusalAtCapacity_data();
   void refusalAtCapacity();
   void refusalWhenMemoryRunsOut_data();
   void refusalWhenMemoryRunsOut();
   void refusalUnderAddressSpaceLimit();
+  void refusalWhenRoomRunsOut_data();
+  void refusalWhenRoomRunsOut();
+  void bytesPerLine();
   void displayText_data();
   void displayText();
   void typeAhead_data();
   void typeAhead();
   void typeAheadScrollsToLine();
   void rowHeight();
+  void scrollBarOnlyWhenRowsOverflow_data();
+  void scrollBarOnlyWhenRowsOverflow();
+  void keysAndClicks_data();
+  void keysAndClicks();
 };
 
 void ListBoxTest::addAndClear() {
@@ -303,6 +315,32 @@ void ListBoxTest::batchShowsLinesAtOnce() {
   QTRY_COMPARE(box.model()->rowCount(), 1);
 }
 
+void ListBoxTest::batchSortWaitsForModalBox_data() {
+  QTest::addColumn<bool>("sorted");
+  QTest::newRow("unsorted: shown behind the box") << false;
+  QTest::newRow("sorted: sorted once the box is gone") << true;
+}
+
+// A read that fails half-way leaves its batch open and reports in a modal
+// box; sorting what it kept could take seconds, so it waits for the box.
+void ListBoxTest::batchSortWaitsForModalBox() {
+  QFETCH(bool, sorted);
+  ListBox box;
+  box.SetSorted(sorted);
+  box.Clear();
+  AddAll(box, {"c", "a", "b"});
+  QDialog report;
+  report.setModal(true);
+  report.show();
+  QCOMPARE(QApplication::activeModalWidget(), &report);
+
+  QTest::qWait(300);
+  QCOMPARE(box.model()->rowCount(), sorted ? 0 : 3);
+  report.close();
+  QTRY_COMPARE(box.model()->rowCount(), 3);
+  COMPARE_LINES(LinesOf(box), sorted ? Lines({"a", "b", "c"}) : Lines({"c", "a", "b"}));
+}
+
 void ListBoxTest::refusalAtCapacity_data() {
   QTest::addColumn<bool>("sorted");
   QTest::addColumn<bool>("batch");
@@ -349,13 +387,15 @@ void ListBoxTest::refusalWhenMemoryRunsOut() {
 #endif
   QFETCH(bool, sorted);
   int failures = 0;
-  for (const int held : {0, 64}) {  // an empty list; one whose line table is full
+  // An empty list; one whose tables are both full: 64 records of 8 bytes and
+  // 64 positions fill their 512 and 256 bytes.
+  for (const int held : {0, 64}) {
     for (long fail_at = 1;; ++fail_at) {
       ListBox box;
       box.SetSorted(sorted);
       box.Clear();
       for (int i = held; i > 0; --i) {
-        box.Add("line " + std::to_string(i));
+        box.Add("line " + std::to_string(100 + i).substr(1));
       }
       const Lines before = LinesOf(box);
       allocations_until_failure = fail_at;
@@ -374,8 +414,8 @@ void ListBoxTest::refusalWhenMemoryRunsOut() {
   QVERIFY(failures >= 4);
 }
 
-// A list filled until the address space runs out must still leave the view
-// room to lay out and paint what it holds.
+// A list filled until the address space runs out must still leave room to
+// sort and paint what it holds.
 void ListBoxTest::refusalUnderAddressSpaceLimit() {
 #if defined(LISTBOX_ASAN)
   QSKIP("the address sanitizer maps more than any limit allows");
@@ -392,7 +432,7 @@ void ListBoxTest::refusalUnderAddressSpaceLimit() {
   QVERIFY(statm && std::fscanf(statm, "%lu", &mapped_pages) == 1);
   std::fclose(statm);
   rlimit limited = saved;
-  limited.rlim_cur = mapped_pages * ::sysconf(_SC_PAGESIZE) + (std::size_t{64} << 20);
+  limited.rlim_cur = mapped_pages * ::sysconf(_SC_PAGESIZE) + (std::size_t{128} << 20);
   if (saved.rlim_cur != RLIM_INFINITY && saved.rlim_cur < limited.rlim_cur) {
     QSKIP("the address space is limited already");
   }
@@ -425,6 +465,94 @@ void ListBoxTest::refusalUnderAddressSpaceLimit() {
   QCOMPARE(box.Count(), added);
   QCOMPARE(box.model()->rowCount(), added);
   QCOMPARE(box.indexAt(QPoint(1, 1)).data().toString(), QString("Room 000: 00000000"));
+}
+
+void ListBoxTest::refusalWhenRoomRunsOut_data() {
+  // What limits the process: each is a file of a made-up system that follows
+  // what the list holds.
+  QTest::addColumn<QString>("limit");
+  QTest::newRow("cgroup v1 limit") << "v1";
+  QTest::newRow("cgroup v2 limit") << "v2";
+  QTest::newRow("MemAvailable") << "available";
+  QTest::newRow("address space") << "address space";
+}
+
+// The list stops while what is left still covers sorting its lines and
+// showing the refusal, with the list as it was; not long before.
+void ListBoxTest::refusalWhenRoomRunsOut() {
+  using testing_support::kGiB;
+  using testing_support::kMiB;
+  QFETCH(QString, limit);
+  constexpr std::uint64_t kLimit = 128 * kMiB;
+  const testing_support::FakeSystem system({
+      {"/proc/self/cgroup", "4:memory:/app\n0::/app\n"},
+      {"/proc/self/mountinfo",
+       "35 31 0:32 / /sys/fs/cgroup/memory rw - cgroup cgroup rw,memory\n"
+       "30 25 0:26 / /sys/fs/cgroup/unified rw - cgroup2 cgroup2 rw\n"},
+      {"/proc/self/limits", testing_support::Limits(limit == "address space" ? kLimit : 0)},
+      {"/sys/fs/cgroup/memory/app/memory.limit_in_bytes",
+       std::to_string(limit == "v1" ? kLimit : 8 * kGiB)},
+      {"/sys/fs/cgroup/unified/app/memory.max",
+       limit == "v2" ? std::to_string(kLimit) : std::string("max")},
+  });
+  const auto hold = [&](std::uint64_t bytes) {
+    system.Write("/proc/meminfo",
+                 testing_support::MemInfo(limit == "available" ? kLimit - bytes : 16 * kGiB));
+    system.Write("/proc/self/status", testing_support::Status(bytes));
+    system.Write("/sys/fs/cgroup/memory/app/memory.usage_in_bytes", std::to_string(bytes));
+    system.Write("/sys/fs/cgroup/memory/app/memory.stat", "total_inactive_file 0\n");
+    system.Write("/sys/fs/cgroup/unified/app/memory.current", std::to_string(bytes));
+    system.Write("/sys/fs/cgroup/unified/app/memory.stat", "inactive_file 0\n");
+  };
+  hold(0);
+  ListBox box;
+  box.SetMemoryRoom(marrowick::MemoryRoom(system.Root()));
+
+  box.Clear();
+  char line[32];
+  int added = 0;
+  bool refused = false;
+  while (!refused && added < 20'000'000) {
+    if (added % 16384 == 0) {
+      hold(box.AllocatedBytes());
+    }
+    const int length = std::snprintf(line, sizeof line, "Room %03d: %09lld", 100 + added % 156,
+                                     added * 7919LL % 999'999'937);
+    refused = ThrowsRefusal(box, std::string(line, static_cast<std::size_t>(length)));
+    added += refused ? 0 : 1;
+  }
+
+  QVERIFY(refused);
+  QCOMPARE(box.Count(), added);
+  const std::uint64_t held = box.AllocatedBytes();
+  const std::uint64_t sort = 12 * static_cast<std::uint64_t>(added);
+  QVERIFY2(held + sort + 16 * kMiB <= kLimit, qPrintable(QString::number(held)));
+  QVERIFY2(held + sort >= kLimit / 4, qPrintable(QString::number(held)));
+  // Refused again while the room stays short, and nothing changes.
+  const std::string last(box.Line(added - 1));
+  QVERIFY(ThrowsRefusal(box, std::string(line)));
+  QCOMPARE(box.Count(), added);
+  QCOMPARE(box.Line(added - 1), std::string_view(last));
+  box.SetSorted(true);
+  QCOMPARE(box.model()->rowCount(), added);
+  QVERIFY(box.Line(0) < box.Line(added / 2) && box.Line(added / 2) < box.Line(added - 1));
+}
+
+// Memory held per line for typical room lines ("Room 142: Ballrooms", 19
+// bytes): 25.6 bytes when written (a length byte, the line, its 4-byte place
+// in the order, and what the tables grew by ahead). A change that doubles it
+// must show; fewer than the bytes stored means lines are not counted.
+void ListBoxTest::bytesPerLine() {
+  ListBox box;
+  box.Clear();
+  char line[32];
+  for (int i = 0; i < 100'000; ++i) {
+    const int length = std::snprintf(line, sizeof line, "Room %03d: %c%08d", 100 + i % 156,
+                                     'A' + i % 26, i * 7919 % 99'999'989);
+    box.Add(std::string_view(line, static_cast<std::size_t>(length)));
+  }
+  const double per_line = static_cast<double>(box.AllocatedBytes()) / box.Count();
+  QVERIFY2(per_line >= 24 && per_line <= 28, qPrintable(QString::number(per_line)));
 }
 
 void ListBoxTest::displayText_data() {
@@ -561,6 +689,93 @@ void ListBoxTest::rowHeight() {
   // Long lines are cut at the view's edge, never scrolled sideways.
   QVERIFY(!box.horizontalScrollBar()->isVisible());
   QCOMPARE(box.visualRect(box.model()->index(2, 0)).width(), box.viewport()->width());
+}
+
+void ListBoxTest::scrollBarOnlyWhenRowsOverflow_data() {
+  QTest::addColumn<int>("extra");  // rows beyond those that fit whole
+  QTest::newRow("fewer rows than fit") << -1;
+  QTest::newRow("as many as fit") << 0;
+  QTest::newRow("one more") << 1;
+  QTest::newRow("a thousand more") << 1000;
+}
+
+// The bar counts rows; at its end the last row is the bottom one shown whole.
+void ListBoxTest::scrollBarOnlyWhenRowsOverflow() {
+  QFETCH(int, extra);
+  ListBox box;
+  box.resize(200, 100);
+  box.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&box));
+  const int fit = box.viewport()->height() / ListBox::RowHeight(box.font());
+
+  box.Clear();
+  for (int i = 0; i < fit + extra; ++i) {
+    box.Add("Room " + std::to_string(1000 + i));
+  }
+  box.SetSorted(true);
+
+  QTRY_COMPARE(box.verticalScrollBar()->isVisible(), extra > 0);
+  QCOMPARE(box.verticalScrollBar()->maximum(), std::max(0, extra));
+  QVERIFY(!box.horizontalScrollBar()->isVisible());
+  box.scrollToBottom();
+  const QRect last = box.visualRect(box.model()->index(box.Count() - 1, 0));
+  QVERIFY(box.viewport()->rect().contains(last));
+  QCOMPARE(box.indexAt(last.center()).row(), box.Count() - 1);
+  QCOMPARE(box.indexAt(QPoint(1, 1)).row(), std::max(0, extra));
+}
+
+void ListBoxTest::keysAndClicks_data() {
+  // Keys pressed in turn (a number: the row clicked), then the current row:
+  // `row` plus `pages` times a page, the rows that fit whole less one.
+  QTest::addColumn<QList<int>>("keys");
+  QTest::addColumn<int>("row");
+  QTest::addColumn<int>("pages");
+  // Focus puts the current row, not yet selected, on the first row.
+  QTest::newRow("Down") << QList<int>{Qt::Key_Down} << 1 << 0;
+  QTest::newRow("Down again") << QList<int>{Qt::Key_Down, Qt::Key_Down} << 2 << 0;
+  QTest::newRow("Up") << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up} << 1 << 0;
+  QTest::newRow("End") << QList<int>{Qt::Key_End} << 99 << 0;
+  QTest::newRow("no row after the last") << QList<int>{Qt::Key_End, Qt::Key_Down} << 99 << 0;
+  QTest::newRow("Home") << QList<int>{Qt::Key_End, Qt::Key_Home} << 0 << 0;
+  QTest::newRow("no row before the first")
+      << QList<int>{Qt::Key_End, Qt::Key_Home, Qt::Key_Up} << 0 << 0;
+  QTest::newRow("Page Down") << QList<int>{Qt::Key_Home, Qt::Key_PageDown} << 0 << 1;
+  QTest::newRow("Page Up") << QList<int>{Qt::Key_End, Qt::Key_PageUp} << 99 << -1;
+  QTest::newRow("click") << QList<int>{2} << 2 << 0;
+  QTest::newRow("click after scrolling") << QList<int>{Qt::Key_End, 0} << 99 << -1;
+}
+
+// The current row moves, is selected alone, and is in view.
+void ListBoxTest::keysAndClicks() {
+  QFETCH(QList<int>, keys);
+  QFETCH(int, row);
+  QFETCH(int, pages);
+  ListBox box;
+  box.resize(200, 100);
+  AddAll(box, [] {
+    Lines lines;
+    for (int i = 0; i < 100; ++i) {
+      lines.push_back("Room " + std::to_string(100 + i));
+    }
+    return lines;
+  }());
+  box.show();
+  QVERIFY(QTest::qWaitForWindowActive(&box));
+  const int height = ListBox::RowHeight(box.font());
+  const int page = box.viewport()->height() / height - 1;
+
+  for (const int key : keys) {
+    if (key < 100) {
+      QTest::mouseClick(box.viewport(), Qt::LeftButton, {}, QPoint(5, key * height + height / 2));
+    } else {
+      QTest::keyClick(&box, static_cast<Qt::Key>(key));
+    }
+  }
+
+  const QModelIndex current = box.currentIndex();
+  QCOMPARE(current.row(), row + pages * page);
+  QCOMPARE(box.selectionModel()->selectedIndexes(), QModelIndexList{current});
+  QVERIFY(box.viewport()->rect().contains(box.visualRect(current)));
 }
 
 QTEST_MAIN(ListBoxTest)

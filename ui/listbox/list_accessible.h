@@ -1,0 +1,15 @@
+// What a screen reader sees of a ListBox: a list (role List) named by the
+// widget's accessible name, whose children are its rows (role ListItem), each
+// named by its text, with the table interface of one column that Qt's own item
+// views offer. Qt's interface comes with its list view only; this one holds
+// nothing per row but the rows a reader has asked for, and forgets those when
+// rows come or go.
+#pragma once
+
+namespace marrowick {
+
+// Has Qt's accessibility describe every ListBox so; calling again does
+// nothing.
+void InstallListAccessibility();
+
+}  // namespace marrowick
