@@ -6,6 +6,10 @@
 // BM_ReadSortShow is the window's read: file to sorted list painted; it must
 // not be slower than BM_Pipeline. BM_Memory reports bytes per line: held by
 // the list (allocated), resident after, and the resident peak on the way.
+// BM_ShowBatch is the view taking a batch of lines, unsorted (what a read
+// refused half-way shows behind its box): it must not grow with the lines.
+// BM_MemoryRoom is one look at the memory left, which the list takes every
+// 8 MiB of lines (about 200,000 room lines).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -23,6 +27,7 @@
 #include "roomnames/decode.h"
 #include "roomnames/read_room_lines.h"
 #include "ui/listbox/listbox.h"
+#include "ui/listbox/memory_room.h"
 
 namespace {
 
@@ -166,6 +171,38 @@ void BM_Memory(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Memory)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(0)->Arg(1);
+
+// Argument: lines in the batch.
+void BM_ShowBatch(benchmark::State& state) {
+  ListBox box;
+  box.resize(400, 600);
+  box.show();
+  Show(box);
+  for ([[maybe_unused]] auto _ : state) {
+    state.PauseTiming();
+    box.Clear();
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+      box.Add("Room 00: \xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF");
+    }
+    state.ResumeTiming();
+    box.SetSorted(false);  // ends the batch: the view takes every line at once
+    Show(box);
+  }
+  state.counters["rows"] = static_cast<double>(box.model()->rowCount());
+}
+BENCHMARK(BM_ShowBatch)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(5)
+    ->Arg(1'000'000)
+    ->Arg(30'000'000);
+
+void BM_MemoryRoom(benchmark::State& state) {
+  const marrowick::MemoryRoom room;
+  for ([[maybe_unused]] auto _ : state) {
+    benchmark::DoNotOptimize(room.Now());
+  }
+}
+BENCHMARK(BM_MemoryRoom)->Unit(benchmark::kMicrosecond);
 
 void BM_TypeAhead(benchmark::State& state) {
   ListBox box;
