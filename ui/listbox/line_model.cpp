@@ -135,7 +135,8 @@ bool LineModel::HasRoom(std::uint64_t step, std::uint64_t growth) {
   const std::uint64_t keep = kReserveBytes + kSortBytesPerLine * (order_.size() + 1);
   // Short of room, every line asks again.
   allowance_ = 0;
-  if (room.memory < keep + step || room.address_space < keep + step + growth) {
+  if (room.memory < keep + step || room.address_space < keep + step ||
+      room.address_space - keep - step < growth) {
     return false;
   }
   allowance_ = step;
@@ -275,8 +276,8 @@ void LineModel::SortRun(Id* first, Id* last) const {
   }
   if (keyed.capacity() < count) {
     // No room for the scratch: a sort in place, slower but needing nothing.
-    // The ids of a run grow in the order the lines were added, so they break
-    // ties as the positions would.
+    // Lines that compare equal are the same bytes; the ids only make their
+    // order definite (in a batch, the order they were added in).
     std::sort(first, last, [this](Id a, Id b) {
       const int order = CompareLines(store_.Line(a), store_.Line(b));
       return order != 0 ? order < 0 : a < b;

@@ -20,6 +20,7 @@
 
 #include "fake_system.h"
 #include "roomnames/messages.h"
+#include "ui/listbox/line_model.h"
 #include "ui/listbox/line_order.h"
 #include "ui/listbox/listbox.h"
 #include "ui/listbox/memory_room.h"
@@ -260,6 +261,26 @@ void ListBoxTest::sortPathsAgree() {
   AddAll(in_two_goes, Lines(lines.begin() + 1000, lines.end()));
   in_two_goes.SetSorted(true);
   COMPARE_LINES(LinesOf(in_two_goes), expected);
+
+#if !defined(LISTBOX_ASAN)
+  // No memory for the sort's scratch: it sorts in place instead. The model
+  // alone, so that its scratch is the first thing allocated.
+  marrowick::LineModel short_of_memory;
+  short_of_memory.Clear();
+  for (const auto& line : lines) {
+    short_of_memory.Add(line);
+  }
+  allocations_until_failure = 1;
+  short_of_memory.SetSorted(true);
+  const bool scratch_failed = allocations_until_failure == 0;
+  allocations_until_failure = 0;
+  QVERIFY(scratch_failed);
+  Lines in_place;
+  for (int row = 0; row < short_of_memory.Count(); ++row) {
+    in_place.emplace_back(short_of_memory.Line(row));
+  }
+  COMPARE_LINES(in_place, expected);
+#endif
 }
 
 // Equal lines are identical, so where a new one goes shows in what the view
