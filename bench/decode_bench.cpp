@@ -24,7 +24,7 @@ void BM_DecodeRoomBlock(benchmark::State& state) {
   const auto block = MakeBlock(static_cast<std::size_t>(state.range(0)));
   for ([[maybe_unused]] auto _ : state) {
     std::size_t bytes = 0;
-    roomnames::DecodeRoomLines(block, [&](std::string_view line) { bytes += line.size(); });
+    marrowick::DecodeRoomLines(block, [&](std::string_view line) { bytes += line.size(); });
     benchmark::DoNotOptimize(bytes);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * block.size()));

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "roomnames/codepage.h"
 #include "roomnames/read_room_lines.h"
+#include "text/codepage.h"
 
 namespace {
 
@@ -125,24 +125,24 @@ int PrintRoomLines(const Options& options) {
   };
   for (const std::string_view path : options.files) {
     try {
-      roomnames::RoomFile file(path);
+      marrowick::RoomFile file(path);
       // Reading it would read back what is written to it, perhaps without end.
       if (file.IsSameFileAs(STDOUT_FILENO)) {
         fail("roomnames: " + std::string(path) + ": input file is output file");
         continue;
       }
       if (options.utf8) {
-        roomnames::ReadRoomLines(file, [&](std::string_view line) {
-          out.Append(roomnames::CodePageToUtf8(line), options.end);
+        marrowick::ReadRoomLines(file, [&](std::string_view line) {
+          out.Append(marrowick::CodePageToUtf8(line), options.end);
         });
       } else {
-        roomnames::ReadRoomLines(file,
+        marrowick::ReadRoomLines(file,
                                  [&](std::string_view line) { out.Append(line, options.end); });
       }
-    } catch (const roomnames::ReadError& error) {
+    } catch (const marrowick::ReadError& error) {
       fail("roomnames: " + error.path() + ": " + std::strerror(error.reason()));
-    } catch (const roomnames::Error& error) {
-      fail(roomnames::WithFullStop(error.text()));
+    } catch (const marrowick::Error& error) {
+      fail(marrowick::WithFullStop(error.text()));
     }
   }
   out.Flush();

@@ -105,12 +105,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> bytes(data, size);
   const Lines expected = Model(bytes);
 
-  Check("DecodeRoomLines", expected, roomnames::DecodeRoomLines(bytes));
+  Check("DecodeRoomLines", expected, marrowick::DecodeRoomLines(bytes));
 
   for (const bool single_bytes : {true, false}) {
     ShortRunSource source(bytes, single_bytes);
     Lines lines;
-    roomnames::DecodeRoomBlock(source, [&](std::string_view line) { lines.emplace_back(line); });
+    marrowick::DecodeRoomBlock(source, [&](std::string_view line) { lines.emplace_back(line); });
     Check(single_bytes ? "DecodeRoomBlock, one byte a run" : "DecodeRoomBlock, short runs",
           expected, lines);
   }

@@ -1,6 +1,6 @@
 #include "roomnames/decode.h"
 
-namespace roomnames {
+namespace marrowick {
 
 std::vector<std::string> DecodeRoomLines(std::span<const std::uint8_t> block) {
   std::vector<std::string> lines;
@@ -8,4 +8,4 @@ std::vector<std::string> DecodeRoomLines(std::span<const std::uint8_t> block) {
   return lines;
 }
 
-}  // namespace roomnames
+}  // namespace marrowick

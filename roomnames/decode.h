@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-namespace roomnames {
+namespace marrowick {
 
 inline constexpr std::int64_t kHeaderSize = 8;
 inline constexpr std::size_t kRecordSize = 10;
@@ -193,4 +193,4 @@ void DecodeRoomLines(std::span<const std::uint8_t> block, Sink&& sink) {
 
 std::vector<std::string> DecodeRoomLines(std::span<const std::uint8_t> block);
 
-}  // namespace roomnames
+}  // namespace marrowick

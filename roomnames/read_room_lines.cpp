@@ -1,6 +1,6 @@
 #include "roomnames/read_room_lines.h"
 
-namespace roomnames {
+namespace marrowick {
 
 std::vector<std::string> ReadRoomLines(std::string_view path) {
   std::vector<std::string> lines;
@@ -8,4 +8,4 @@ std::vector<std::string> ReadRoomLines(std::string_view path) {
   return lines;
 }
 
-}  // namespace roomnames
+}  // namespace marrowick

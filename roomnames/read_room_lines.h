@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "roomnames/decode.h"
-#include "roomnames/messages.h"
 #include "roomnames/room_file.h"
+#include "text/messages.h"
 
-namespace roomnames {
+namespace marrowick {
 
 // Calls sink(std::string_view line) for each room line of the open `file`, in
 // file order, as each is decoded. When a read fails, the lines of the records
@@ -37,4 +37,4 @@ void ReadRoomLines(std::string_view path, Sink&& sink) {
 // All the room lines of the file at once.
 std::vector<std::string> ReadRoomLines(std::string_view path);
 
-}  // namespace roomnames
+}  // namespace marrowick

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "roomnames/decode.h"
-#include "roomnames/messages.h"
+#include "text/messages.h"
 
-namespace roomnames {
+namespace marrowick {
 
 namespace {
 
@@ -95,4 +95,4 @@ bool RoomFile::IsSameFileAs(int fd) const {
   return ::fstat(fd, &status) == 0 && status.st_dev == device_ && status.st_ino == inode_;
 }
 
-}  // namespace roomnames
+}  // namespace marrowick

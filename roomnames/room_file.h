@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace roomnames {
+namespace marrowick {
 
 // An open room-name block file, read-only and held by this reader alone for the
 // object's life: an exclusive advisory lock stands in for a share mode of none.
@@ -57,4 +57,4 @@ class RoomFile {
   std::unique_ptr<std::uint8_t[]> buffer_;
 };
 
-}  // namespace roomnames
+}  // namespace marrowick

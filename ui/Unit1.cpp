@@ -68,7 +68,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, kFrame) {
 
 void TForm1::FitToScreen() {
   const int dpi = qRound(screen()->logicalDotsPerInchY());
-  const layout::Scale scale = layout::ComputeScale(
+  const marrowick::Scale scale = marrowick::ComputeScale(
       dpi, Stored(*this, "fontHeight", QMetaType::Int).toInt(),
       Stored(*this, "textHeight", QMetaType::Int).toInt(),
       [this](int height) { return QFontMetricsF(WithPixelHeight(font(), height)).height(); });
@@ -95,7 +95,7 @@ void TForm1::Button1Click() {
   bool cleared = false;
   Application::Busy busy;
   // An open error leaves before the first line, with the list untouched.
-  roomnames::ReadRoomLines(
+  marrowick::ReadRoomLines(
       std::string_view(path.constData(), static_cast<std::size_t>(path.size())),
       [this, &cleared, &busy](std::string_view line) {
         if (!cleared) {

@@ -13,7 +13,7 @@
 #include <new>
 #include <utility>
 
-#include "roomnames/messages.h"
+#include "text/messages.h"
 #include "ui/arguments.h"
 #include "ui/desktop.h"
 #include "ui/scaling.h"
@@ -24,7 +24,7 @@ namespace {
 // screen's density, so Qt must not scale it a second time.
 int& PrepareEnvironment(int& argc) {
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-  desktop::ChoosePlatform();
+  marrowick::ChoosePlatform();
   return argc;
 }
 
@@ -35,7 +35,7 @@ void FitIconToScreen(QMessageBox& box) {
   constexpr int kStoredIconSize = 32;
   QStyle* style = box.style();
   const int dpi = qRound(box.screen()->logicalDotsPerInchY());
-  const int size = layout::MulDiv(kStoredIconSize, dpi, layout::kStoredDpi);
+  const int size = marrowick::MulDiv(kStoredIconSize, dpi, marrowick::kStoredDpi);
   QPixmap icon =
       style->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, &box).pixmap(QSize(size, size));
   if (icon.width() != size) {  // an icon never grows past its largest picture
@@ -72,9 +72,9 @@ void Application::AdoptForm(std::unique_ptr<QWidget> form) {
 }
 
 std::optional<int> Application::TakeArguments(int argc, const char* const* argv) {
-  const arguments::Request request = arguments::Parse(argc, argv);
-  if (request.kind != arguments::Request::Kind::kRun) {
-    return arguments::Answer(request);
+  const marrowick::CommandLine request = marrowick::ParseCommandLine(argc, argv);
+  if (request.kind != marrowick::CommandLine::Kind::kRun) {
+    return marrowick::AnswerCommandLine(request);
   }
   file_argument_ = request.file;
   return std::nullopt;
@@ -83,7 +83,7 @@ std::optional<int> Application::TakeArguments(int argc, const char* const* argv)
 int Application::Run() {
   if (main_form_) {
     main_form_->winId();  // the native window, for the hints to go on
-    desktop::ApplyFrameHints(*main_form_);
+    marrowick::ApplyFrameHints(*main_form_);
     main_form_->show();
   }
   return exec();
@@ -176,17 +176,17 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 }
 
 void Application::ShowException(const std::exception& error) {
-  if (const auto* known = dynamic_cast<const roomnames::Error*>(&error)) {
+  if (const auto* known = dynamic_cast<const marrowick::Error*>(&error)) {
     ShowError(known->text());
   } else if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
-    ShowError(roomnames::FormatMessage(roomnames::Message::kOutOfMemory));
+    ShowError(marrowick::FormatMessage(marrowick::Message::kOutOfMemory));
   } else {
     ShowError(error.what());
   }
 }
 
 void Application::ShowError(std::string_view text) {
-  const std::string shown = roomnames::WithFullStop(text);
+  const std::string shown = marrowick::WithFullStop(text);
   const QPointer<QWidget> active = activeWindow();
   // The text holds file names as the file system's 8-bit bytes.
   QMessageBox box(QMessageBox::Critical, Title(),

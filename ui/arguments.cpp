@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace arguments {
+namespace marrowick {
 
 namespace {
 
@@ -46,29 +46,29 @@ int Print(std::string_view text) {
 
 }  // namespace
 
-Request Parse(int argc, const char* const* argv) {
+CommandLine ParseCommandLine(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view word = argv[i];
     if (word == "--") {
       break;
     }
     if (word == "--help") {
-      return {Request::Kind::kHelp, {}, {}};
+      return {CommandLine::Kind::kHelp, {}, {}};
     }
     if (word == "--version") {
-      return {Request::Kind::kVersion, {}, {}};
+      return {CommandLine::Kind::kVersion, {}, {}};
     }
   }
-  Request request;
+  CommandLine request;
   bool only_files = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view word = argv[i];
     if (!only_files && word == "--") {
       only_files = true;
     } else if (!only_files && word.size() > 1 && word.front() == '-') {
-      return {Request::Kind::kUsageError, {}, "unknown option '" + QByteArray(argv[i]) + "'"};
+      return {CommandLine::Kind::kUsageError, {}, "unknown option '" + QByteArray(argv[i]) + "'"};
     } else if (request.file) {
-      return {Request::Kind::kUsageError, {}, "more than one FILE"};
+      return {CommandLine::Kind::kUsageError, {}, "more than one FILE"};
     } else {
       request.file = QByteArray(argv[i]);
     }
@@ -76,29 +76,29 @@ Request Parse(int argc, const char* const* argv) {
   return request;
 }
 
-int Answer(const Request& request) {
+int AnswerCommandLine(const CommandLine& request) {
   switch (request.kind) {
-    case Request::Kind::kHelp:
+    case CommandLine::Kind::kHelp:
       return Print(kHelp);
-    case Request::Kind::kVersion:
+    case CommandLine::Kind::kVersion:
       return Print("marrowick " MARROWICK_VERSION "\n");
-    case Request::Kind::kUsageError:
+    case CommandLine::Kind::kUsageError:
       WriteAll(STDERR_FILENO, "marrowick: " + request.problem.toStdString() +
                                   "\nUsage: marrowick [FILE]\n"
                                   "Try 'marrowick --help' for more information.\n");
       return 2;
-    case Request::Kind::kRun:
+    case CommandLine::Kind::kRun:
       break;
   }
   return -1;
 }
 
-std::optional<int> AnswerEarly(int argc, const char* const* argv) {
-  const Request request = Parse(argc, argv);
-  if (request.kind == Request::Kind::kRun) {
+std::optional<int> AnswerBeforeStart(int argc, const char* const* argv) {
+  const CommandLine request = ParseCommandLine(argc, argv);
+  if (request.kind == CommandLine::Kind::kRun) {
     return std::nullopt;
   }
-  if (request.kind == Request::Kind::kUsageError) {
+  if (request.kind == CommandLine::Kind::kUsageError) {
     for (int i = 1; i < argc; ++i) {
       const std::string_view word = argv[i];
       if (word == "--") {
@@ -109,7 +109,7 @@ std::optional<int> AnswerEarly(int argc, const char* const* argv) {
       }
     }
   }
-  return Answer(request);
+  return AnswerCommandLine(request);
 }
 
-}  // namespace arguments
+}  // namespace marrowick

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <memory>
 
-namespace desktop {
+namespace marrowick {
 
 namespace {
 
@@ -89,4 +89,4 @@ void ApplyFrameHints(QWidget& window) {
   xcb_flush(connection);
 }
 
-}  // namespace desktop
+}  // namespace marrowick

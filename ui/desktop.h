@@ -6,7 +6,7 @@
 
 class QWidget;
 
-namespace desktop {
+namespace marrowick {
 
 // Runs before the application object exists. In a Wayland session no program
 // may place its own window, and the window's stored place is part of its
@@ -24,4 +24,4 @@ void ChoosePlatform();
 // platforms.
 void ApplyFrameHints(QWidget& window);
 
-}  // namespace desktop
+}  // namespace marrowick

@@ -3,7 +3,7 @@
 #include "ui/arguments.h"
 
 int main(int argc, char* argv[]) {
-  if (const auto answered = arguments::AnswerEarly(argc, argv)) {
+  if (const auto answered = marrowick::AnswerBeforeStart(argc, argv)) {
     return *answered;  // --help, --version, usage errors: no display needed
   }
   Application application(argc, argv);

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace layout {
+namespace marrowick {
 
 int MulDiv(int number, int numerator, int denominator) {
   const std::int64_t product = std::int64_t{number} * numerator;
@@ -27,4 +27,4 @@ Scale ComputeScale(int dpi, int stored_font_height, int stored_text_height,
   return {font_height, text_height, stored_text_height};
 }
 
-}  // namespace layout
+}  // namespace marrowick

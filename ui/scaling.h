@@ -8,7 +8,7 @@
 #include <QRect>
 #include <functional>
 
-namespace layout {
+namespace marrowick {
 
 inline constexpr int kStoredDpi = 96;
 
@@ -34,4 +34,4 @@ struct Scale {
 Scale ComputeScale(int dpi, int stored_font_height, int stored_text_height,
                    const std::function<double(int font_height)>& measure);
 
-}  // namespace layout
+}  // namespace marrowick

@@ -71,7 +71,7 @@ const std::string& BlockFile(bool longest = false) {
 
 void Read(ListBox& box, bool longest = false) {
   box.Clear();
-  roomnames::ReadRoomLines(BlockFile(longest), [&](std::string_view line) { box.Add(line); });
+  marrowick::ReadRoomLines(BlockFile(longest), [&](std::string_view line) { box.Add(line); });
   box.SetSorted(true);
 }
 
@@ -121,7 +121,7 @@ void BM_AddAndSort(benchmark::State& state) {
   const auto block = MakeBlock(kRooms);
   std::vector<char> bytes;
   std::vector<std::size_t> ends;
-  roomnames::DecodeRoomLines(block, [&](std::string_view line) {
+  marrowick::DecodeRoomLines(block, [&](std::string_view line) {
     bytes.insert(bytes.end(), line.begin(), line.end());
     ends.push_back(bytes.size());
   });

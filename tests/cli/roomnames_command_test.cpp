@@ -24,10 +24,10 @@
 #include <vector>
 
 #include "roomnames/decode.h"
-#include "roomnames/messages.h"
 #include "roomnames/room_file.h"
 #include "support/hostile_paths.h"
 #include "support/test_files.h"
+#include "text/messages.h"
 
 namespace {
 
@@ -156,7 +156,7 @@ TEST_P(RoomnamesHostilePathTest, ReportsTheOpenErrorAndGoesOn) {
   const Result result = RunRoomnames(dir, {good, path, good});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "Room 01: x\nRoom 01: x\n");
-  EXPECT_EQ(result.err, roomnames::WithFullStop("Cannot open file " + path) + "\n");
+  EXPECT_EQ(result.err, marrowick::WithFullStop("Cannot open file " + path) + "\n");
 }
 
 std::vector<testing_support::OpenErrorCase> CommandLinePaths() {
@@ -276,8 +276,8 @@ std::vector<FailureCase> FailureCases() {
          const std::string path = dir.Write("rooms.srb", block);
          // The third read fails: the two before it filled the reader's buffer,
          // and the record they cut in two is not printed.
-         const std::vector<std::string> all = roomnames::DecodeRoomLines(block);
-         const std::size_t whole = 2 * roomnames::RoomFile::kReadSize / 10;
+         const std::vector<std::string> all = marrowick::DecodeRoomLines(block);
+         const std::size_t whole = 2 * marrowick::RoomFile::kReadSize / 10;
          return Outcome{
              .command = {"strace", "-f", "-o", "/dev/null", "-P", path, "-e", "trace=read", "-e",
                          "inject=read:error=EIO:when=3", "roomnames", path},

@@ -75,7 +75,7 @@ std::vector<DecodeCase> DecodeCases() {
 class DecodeTest : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeTest, GivesTheLinesInBlockOrder) {
-  EXPECT_EQ(roomnames::DecodeRoomLines(GetParam().block), GetParam().expected);
+  EXPECT_EQ(marrowick::DecodeRoomLines(GetParam().block), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, DecodeTest, testing::ValuesIn(DecodeCases()),
@@ -101,7 +101,7 @@ TEST_P(TornRecordTest, TornLastRecordStillGivesALine) {
       // Nine bytes: the first record is always decoded.
       expected.push_back("Room 77: " + kNineMissing);
     }
-    EXPECT_EQ(roomnames::DecodeRoomLines(block), expected);
+    EXPECT_EQ(marrowick::DecodeRoomLines(block), expected);
   }
 }
 
@@ -110,10 +110,10 @@ INSTANTIATE_TEST_SUITE_P(Remainder, TornRecordTest, testing::Range(1, 10),
 
 TEST(DecodeTest, HeaderBytesNeverMatter) {
   Bytes block = Block({{12, "ab"}, {3, "HH"}});
-  const Lines expected = roomnames::DecodeRoomLines(block);
+  const Lines expected = marrowick::DecodeRoomLines(block);
   for (const std::uint8_t fill : {0x00, 0xFF, 0x5A}) {
     std::fill(block.begin(), block.begin() + 8, fill);
-    EXPECT_EQ(roomnames::DecodeRoomLines(block), expected);
+    EXPECT_EQ(marrowick::DecodeRoomLines(block), expected);
   }
 }
 
@@ -175,7 +175,7 @@ class FakeFile {
 
 Lines Decode(FakeFile& file) {
   Lines lines;
-  roomnames::DecodeRoomBlock(file, [&](std::string_view line) { lines.emplace_back(line); });
+  marrowick::DecodeRoomBlock(file, [&](std::string_view line) { lines.emplace_back(line); });
   return lines;
 }
 

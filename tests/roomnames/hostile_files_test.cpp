@@ -83,7 +83,7 @@ testing::AssertionResult IsDecodingOfSomePrefix(const Lines& lines, const Bytes&
     const std::size_t from = std::max(shortest, around > 22 ? around - 22 : 0);
     const std::size_t to = std::min(longest, around + 2);
     for (std::size_t length = from; length <= to; ++length) {
-      Lines expected = roomnames::DecodeRoomLines(std::span(bytes.data(), length));
+      Lines expected = marrowick::DecodeRoomLines(std::span(bytes.data(), length));
       if (with_empty_record) {
         expected.push_back(empty_record);
       }
@@ -144,7 +144,7 @@ TEST_P(ChangedWhileReadTest, LinesAreThoseOfAPrefixOfTheFile) {
   std::size_t size_after = 0;
   const int descriptors = OpenDescriptorCount();
   Lines lines;
-  roomnames::ReadRoomLines(path, [&](std::string_view line) {
+  marrowick::ReadRoomLines(path, [&](std::string_view line) {
     lines.emplace_back(line);
     if (lines.size() == 1) {
       size_after = GetParam().change(path, bytes);
@@ -173,7 +173,7 @@ TEST(HostileFileTest, SizeClaimingMoreThanTheFileHoldsEndsWithItsBytes) {
       continue;
     }
     EXPECT_TRUE(
-        IsDecodingOfSomePrefix(roomnames::ReadRoomLines(path), bytes, bytes.size(), bytes.size()))
+        IsDecodingOfSomePrefix(marrowick::ReadRoomLines(path), bytes, bytes.size(), bytes.size()))
         << path;
     return;
   }
@@ -231,7 +231,7 @@ TEST(HostileFileTest, FileRewrittenWhileReadEndsEveryRead) {
       }
       std::size_t count = 0;
       std::string bad;
-      roomnames::ReadRoomLines(path, [&](std::string_view line) {
+      marrowick::ReadRoomLines(path, [&](std::string_view line) {
         ++count;
         if (bad.empty() && !IsRoomLine(line)) {
           bad = line;

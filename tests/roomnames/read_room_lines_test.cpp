@@ -39,8 +39,8 @@ TEST_P(OpenErrorTest, RaisesTheOpenErrorBeforeAnyLine) {
   int lines = 0;
   std::string text = "(opened)";
   try {
-    roomnames::ReadRoomLines(path, [&](std::string_view) { ++lines; });
-  } catch (const roomnames::OpenError& error) {
+    marrowick::ReadRoomLines(path, [&](std::string_view) { ++lines; });
+  } catch (const marrowick::OpenError& error) {
     text = error.text();
     EXPECT_EQ(error.path(), path);
   }
@@ -59,13 +59,13 @@ TEST(ReadRoomLinesTest, UnreadableFileGivesTheOpenError) {
   TempDir dir;
   const auto path = dir.Write("secret.srb", Block({{1, "a"}}));
   ::chmod(path.c_str(), 0);
-  EXPECT_THROW(roomnames::ReadRoomLines(path), roomnames::OpenError);
+  EXPECT_THROW(marrowick::ReadRoomLines(path), marrowick::OpenError);
 }
 
 TEST(ReadRoomLinesTest, PathIsUsedAsBytes) {
   TempDir dir;
   const auto path = dir.Write("caf\xE9 \xFF.srb", Block({{4, "ok"}}));
-  EXPECT_THAT(roomnames::ReadRoomLines(path), testing::ElementsAre("Room 04: ok"));
+  EXPECT_THAT(marrowick::ReadRoomLines(path), testing::ElementsAre("Room 04: ok"));
 }
 
 TEST(ReadRoomLinesTest, SinkThatThrowsLeavesTheFileClosedAndUnlocked) {
@@ -74,7 +74,7 @@ TEST(ReadRoomLinesTest, SinkThatThrowsLeavesTheFileClosedAndUnlocked) {
   const int descriptors = OpenDescriptorCount();
   int taken = 0;
   struct Stop {};
-  EXPECT_THROW(roomnames::ReadRoomLines(path,
+  EXPECT_THROW(marrowick::ReadRoomLines(path,
                                         [&](std::string_view) {
                                           if (++taken == 2) {
                                             throw Stop{};
@@ -99,7 +99,7 @@ TEST(ReadRoomLinesTest, FileReadsAsItsBytesDecodedInMemory) {
       byte = static_cast<std::uint8_t>(random());
     }
     const auto path = dir.Write("random.srb", bytes);
-    EXPECT_EQ(roomnames::ReadRoomLines(path), roomnames::DecodeRoomLines(bytes))
+    EXPECT_EQ(marrowick::ReadRoomLines(path), marrowick::DecodeRoomLines(bytes))
         << size << " bytes";
   }
 }
@@ -111,7 +111,7 @@ TEST(ReadRoomLinesTest, RoomAppendedAfterTheLastReadIsRead) {
   const Bytes two_rooms = Block({{1, "a"}, {2, "b"}});
   const auto path = dir.Write("rooms.srb", Bytes(two_rooms.begin(), two_rooms.end() - 1));
   std::vector<std::string> lines;
-  roomnames::ReadRoomLines(path, [&](std::string_view line) {
+  marrowick::ReadRoomLines(path, [&](std::string_view line) {
     lines.emplace_back(line);
     if (lines.size() == 2) {
       std::ofstream(path, std::ios::binary | std::ios::app)
@@ -129,13 +129,13 @@ TEST(ReadRoomLinesTest, FailedReadRaisesTheReadErrorWithItsReason) {
   const int descriptors = OpenDescriptorCount();
   int lines = 0;
   try {
-    roomnames::ReadRoomLines(path, [&](std::string_view) { ++lines; });
+    marrowick::ReadRoomLines(path, [&](std::string_view) { ++lines; });
     ADD_FAILURE() << "read without error";
-  } catch (const roomnames::ReadError& error) {
+  } catch (const marrowick::ReadError& error) {
     EXPECT_EQ(error.text(), "Cannot read file /proc/self/mem");
     EXPECT_EQ(error.path(), path);
     EXPECT_EQ(error.reason(), EIO);
-  } catch (const roomnames::OpenError&) {
+  } catch (const marrowick::OpenError&) {
     GTEST_SKIP() << path << " can't be opened here";
   }
   EXPECT_EQ(lines, 0);
@@ -145,9 +145,9 @@ TEST(ReadRoomLinesTest, FailedReadRaisesTheReadErrorWithItsReason) {
 TEST(ReadRoomLinesTest, FileChangedBetweenReadsIsReadAnew) {
   TempDir dir;
   const auto path = dir.Write("rooms.srb", Block({{1, "a"}}));
-  EXPECT_THAT(roomnames::ReadRoomLines(path), testing::ElementsAre("Room 01: a"));
+  EXPECT_THAT(marrowick::ReadRoomLines(path), testing::ElementsAre("Room 01: a"));
   dir.Write("rooms.srb", Block({{2, "b"}, {3, "c"}}));
-  EXPECT_THAT(roomnames::ReadRoomLines(path), testing::ElementsAre("Room 02: b", "Room 03: c"));
+  EXPECT_THAT(marrowick::ReadRoomLines(path), testing::ElementsAre("Room 02: b", "Room 03: c"));
 }
 
 }  // namespace

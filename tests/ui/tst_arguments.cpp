@@ -6,7 +6,7 @@
 
 #include "ui/arguments.h"
 
-using Kind = arguments::Request::Kind;
+using Kind = marrowick::CommandLine::Kind;
 Q_DECLARE_METATYPE(Kind)
 
 class TestArguments : public QObject {
@@ -41,7 +41,8 @@ class TestArguments : public QObject {
     for (const QByteArray& word : words) {
       argv.push_back(word.constData());
     }
-    const arguments::Request request = arguments::Parse(static_cast<int>(argv.size()), argv.data());
+    const marrowick::CommandLine request =
+        marrowick::ParseCommandLine(static_cast<int>(argv.size()), argv.data());
     QCOMPARE(request.kind, kind);
     QCOMPARE(request.file.value_or(QByteArray()), file);
     QCOMPARE(request.problem.isEmpty(), kind != Kind::kUsageError);

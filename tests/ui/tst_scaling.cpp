@@ -25,7 +25,7 @@ class TestScaling : public QObject {
     QFETCH(int, numerator);
     QFETCH(int, denominator);
     QFETCH(int, expected);
-    QCOMPARE(layout::MulDiv(number, numerator, denominator), expected);
+    QCOMPARE(marrowick::MulDiv(number, numerator, denominator), expected);
   }
 
   // A platform that measures text 9% taller than the layout's own: at 96 dpi
@@ -53,8 +53,8 @@ class TestScaling : public QObject {
     QFETCH(int, textHeight);
     QFETCH(QRect, listBox);
     QFETCH(QRect, button);
-    const layout::Scale scale =
-        layout::ComputeScale(dpi, 11, 14, [](int height) { return height * 1.09 + 0.3; });
+    const marrowick::Scale scale =
+        marrowick::ComputeScale(dpi, 11, 14, [](int height) { return height * 1.09 + 0.3; });
     QCOMPARE(scale.font_height, fontHeight);
     QCOMPARE(scale.text_height, textHeight);
     QCOMPARE(scale.Changes(), dpi != 96);
@@ -65,7 +65,7 @@ class TestScaling : public QObject {
   // Right and bottom edges are scaled like left and top, so neighbours that
   // touch still touch after scaling.
   void edgesScaleTogether() {
-    const layout::Scale scale{16, 21, 14};
+    const marrowick::Scale scale{16, 21, 14};
     const QRect left = scale.Apply(QRect(0, 264, 193, 22));
     const QRect right = scale.Apply(QRect(193, 264, 112, 22));
     QCOMPARE(left.x() + left.width(), right.x());

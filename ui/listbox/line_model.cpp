@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "roomnames/codepage.h"
-#include "roomnames/messages.h"
+#include "text/codepage.h"
+#include "text/messages.h"
 #include "ui/listbox/line_order.h"
 
 namespace marrowick {
@@ -36,13 +36,13 @@ constexpr std::uint64_t kSortBytesPerLine = 12;
 constexpr std::size_t kCheckGrowthFrom = std::size_t{1} << 20;
 
 [[noreturn]] void Refuse() {
-  throw roomnames::Error(roomnames::FormatMessage(roomnames::Message::kUnableToInsertLine));
+  throw marrowick::Error(marrowick::FormatMessage(marrowick::Message::kUnableToInsertLine));
 }
 
 }  // namespace
 
 QString ShownText(std::string_view bytes) {
-  QString text = roomnames::FromCodePage(bytes);
+  QString text = marrowick::FromCodePage(bytes);
   for (QChar& c : text) {
     if (c.unicode() < 0x20) {
       c = QChar(static_cast<char16_t>(0x2400 + c.unicode()));

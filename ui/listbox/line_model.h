@@ -46,7 +46,7 @@ class LineModel : public QAbstractListModel {
   // Removes every line and starts a batch. The sorted mode stays.
   void Clear();
   // Appends the line, or in sorted mode puts it after the lines that sort with
-  // or before it. Throws roomnames::Error "Unable to insert a line" when the
+  // or before it. Throws marrowick::Error "Unable to insert a line" when the
   // capacity is reached, memory runs out, or too little would be left for the
   // sort and the window; the list is then as it was.
   void Add(std::string_view line);

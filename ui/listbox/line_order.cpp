@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "roomnames/codepage.h"
+#include "text/codepage.h"
 
 namespace marrowick {
 
@@ -21,7 +21,7 @@ struct Tables {
     std::array<char16_t, 256> shown{};
     for (int b = 0; b < 256; ++b) {
       const char byte = static_cast<char>(b);
-      const QString text = roomnames::FromCodePage(std::string_view(&byte, 1));
+      const QString text = marrowick::FromCodePage(std::string_view(&byte, 1));
       // Every byte of the code page is one character of the basic plane; a
       // converter that says otherwise leaves the byte unfolded and untypable.
       shown[b] = text.size() == 1 ? text.front().unicode() : char16_t{0xFFFF};

@@ -59,7 +59,7 @@ class ListBox : public QAbstractItemView {
   // Appends the line, or in sorted mode puts it after the lines that sort with
   // or before it. When the list can't take it (capacity reached, out of
   // memory, or too little memory would be left to sort and show the lines)
-  // throws roomnames::Error "Unable to insert a line" and the list is as it
+  // throws marrowick::Error "Unable to insert a line" and the list is as it
   // was.
   void Add(std::string_view line);
   void SetSorted(bool sorted);

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "fake_system.h"
-#include "roomnames/messages.h"
+#include "text/messages.h"
 #include "ui/listbox/line_model.h"
 #include "ui/listbox/line_order.h"
 #include "ui/listbox/listbox.h"
@@ -94,7 +94,7 @@ QString Dump(const Lines& lines) {
 bool ThrowsRefusal(ListBox& box, const std::string& line) {
   try {
     box.Add(line);
-  } catch (const roomnames::Error& error) {
+  } catch (const marrowick::Error& error) {
     return std::string(error.what()) == "Unable to insert a line";
   }
   return false;
@@ -473,7 +473,7 @@ void ListBoxTest::refusalUnderAddressSpaceLimit() {
     try {
       box.Add(std::string_view(line, static_cast<std::size_t>(length)));
       ++added;
-    } catch (const roomnames::Error& error) {
+    } catch (const marrowick::Error& error) {
       QCOMPARE(std::string(error.what()), std::string("Unable to insert a line"));
       refused = true;
     }

@@ -1,8 +1,8 @@
-#include "roomnames/messages.h"
+#include "text/messages.h"
 
 #include <array>
 
-namespace roomnames {
+namespace marrowick {
 
 namespace {
 
@@ -36,4 +36,4 @@ std::string WithFullStop(std::string_view text) {
   return shown;
 }
 
-}  // namespace roomnames
+}  // namespace marrowick

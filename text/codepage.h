@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace roomnames {
+namespace marrowick {
 
 // Code page 1252 bytes as text.
 QString FromCodePage(std::string_view bytes);
@@ -14,4 +14,4 @@ QString FromCodePage(std::string_view bytes);
 // Code page 1252 bytes as UTF-8, for a terminal.
 std::string CodePageToUtf8(std::string_view bytes);
 
-}  // namespace roomnames
+}  // namespace marrowick

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-namespace roomnames {
+namespace marrowick {
 
 enum class Message {
   kCannotOpenFile,      // "Cannot open file %s"
@@ -66,4 +66,4 @@ class ReadError : public Error {
   int reason_;
 };
 
-}  // namespace roomnames
+}  // namespace marrowick

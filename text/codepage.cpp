@@ -1,10 +1,10 @@
-#include "roomnames/codepage.h"
+#include "text/codepage.h"
 
 #include <QByteArrayView>
 #include <QStringDecoder>
 #include <stdexcept>
 
-namespace roomnames {
+namespace marrowick {
 
 namespace {
 
@@ -29,4 +29,4 @@ std::string CodePageToUtf8(std::string_view bytes) {
   return FromCodePage(bytes).toStdString();
 }
 
-}  // namespace roomnames
+}  // namespace marrowick

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "roomnames/messages.h"
+#include "text/messages.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ struct FullStopCase {
 class FullStopTest : public testing::TestWithParam<FullStopCase> {};
 
 TEST_P(FullStopTest, AddsAFullStopOnlyAfterAByteAboveIt) {
-  EXPECT_EQ(roomnames::WithFullStop(GetParam().text), GetParam().shown);
+  EXPECT_EQ(marrowick::WithFullStop(GetParam().text), GetParam().shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -31,11 +31,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(MessagesTest, ArgumentIsFilledInAsBytesNeverAsAFormat) {
-  EXPECT_EQ(roomnames::FormatMessage(roomnames::Message::kCannotOpenFile, "%s%d\xFF"),
+  EXPECT_EQ(marrowick::FormatMessage(marrowick::Message::kCannotOpenFile, "%s%d\xFF"),
             "Cannot open file %s%d\xFF");
-  EXPECT_EQ(roomnames::FormatMessage(roomnames::Message::kCannotReadFile, "%s%d\xFF"),
+  EXPECT_EQ(marrowick::FormatMessage(marrowick::Message::kCannotReadFile, "%s%d\xFF"),
             "Cannot read file %s%d\xFF");
-  EXPECT_EQ(roomnames::FormatMessage(roomnames::Message::kUnableToInsertLine),
+  EXPECT_EQ(marrowick::FormatMessage(marrowick::Message::kUnableToInsertLine),
             "Unable to insert a line");
 }
 
