@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QUrl>
 
@@ -94,6 +95,9 @@ void TForm1::Button1Click() {
   const QByteArray path = QFile::encodeName(Edit2->text());
   bool cleared = false;
   Application::Busy busy;
+  // The sort of tens of millions of lines takes seconds too.
+  ListBox1->SetPulse([&busy] { busy.Poll(); });
+  const auto no_pulse = qScopeGuard([this] { ListBox1->SetPulse({}); });
   // An open error leaves before the first line, with the list untouched.
   marrowick::ReadRoomLines(
       std::string_view(path.constData(), static_cast<std::size_t>(path.size())),

@@ -78,11 +78,13 @@ class Application : public QApplication {
         Poll();
       }
     }
+    // Lets the pending events through if kPollMs have passed since the last
+    // time; for work that counts its own steps.
+    void Poll();
 
    private:
     static constexpr unsigned kTicksPerLook = 4096;
     static constexpr qint64 kPollMs = 50;
-    void Poll();
 
     Application* application_;
     QElapsedTimer since_poll_;

@@ -1,5 +1,6 @@
 #include "ui/listbox/line_model.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 #include <climits>
 #include <new>
@@ -227,10 +228,15 @@ void LineModel::SetMemoryRoom(MemoryRoom room) {
 }
 
 void LineModel::Settle() const {
+  if (settling_) {
+    return;  // read during a pulse: the order stays as it was until done
+  }
   if (!sorted_ || settled_ == order_.size()) {
     settled_ = order_.size();
     return;
   }
+  settling_ = true;
+  const auto done = qScopeGuard([this] { settling_ = false; });
   Id* const first = order_.data();
   Id* const last = first + order_.size();
   Id* const middle = first + settled_;
@@ -278,7 +284,11 @@ void LineModel::SortRun(Id* first, Id* last) const {
     // No room for the scratch: a sort in place, slower but needing nothing.
     // Lines that compare equal are the same bytes; the ids only make their
     // order definite (in a batch, the order they were added in).
-    std::sort(first, last, [this](Id a, Id b) {
+    std::size_t compared = 0;
+    std::sort(first, last, [this, &compared](Id a, Id b) {
+      if ((++compared & kPulseEvery) == 0) {
+        Pulse();
+      }
       const int order = CompareLines(store_.Line(a), store_.Line(b));
       return order != 0 ? order < 0 : a < b;
     });
@@ -300,37 +310,70 @@ void LineModel::SortRun(Id* first, Id* last) const {
     shared = i;
   }
 
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string_view line = store_.Line(first[i]);
+  // Eight folded bytes of a line from `offset` on, zeros past its end.
+  const auto key_at = [&fold](std::string_view line, std::size_t offset) {
     std::uint64_t key = 0;
-    for (std::size_t j = shared; j < shared + 8; ++j) {
+    for (std::size_t j = offset; j < offset + 8; ++j) {
       key = (key << 8) | (j < line.size() ? fold[static_cast<std::uint8_t>(line[j])] : 0);
     }
-    keyed[i] = {key, static_cast<std::uint32_t>(i)};
+    return key;
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    keyed[i] = {key_at(store_.Line(first[i]), shared), static_cast<std::uint32_t>(i)};
+    if ((i & kPulseEvery) == 0) {
+      Pulse();
+    }
   }
-  const auto by_key = [](const Keyed& a, const Keyed& b) {
+  std::size_t compared = 0;  // for the pulse
+  const auto by_key = [this, &compared](const Keyed& a, const Keyed& b) {
+    if ((++compared & kPulseEvery) == 0) {
+      Pulse();
+    }
     return a.key != b.key ? a.key < b.key : a.position < b.position;
+  };
+  const auto by_line = [this, first, &compared](const Keyed& a, const Keyed& b) {
+    if ((++compared & kPulseEvery) == 0) {
+      Pulse();
+    }
+    const int order = CompareLines(store_.Line(first[a.position]), store_.Line(first[b.position]));
+    return order != 0 ? order < 0 : a.position < b.position;
   };
   // Lines read in order (a file already sorted, or one line over and over)
   // need no sort at all.
   if (!std::is_sorted(keyed.begin(), keyed.end(), by_key)) {
     std::sort(keyed.begin(), keyed.end(), by_key);
   }
-  const auto by_line = [this, first](const Keyed& a, const Keyed& b) {
-    const int order = CompareLines(store_.Line(first[a.position]), store_.Line(first[b.position]));
-    return order != 0 ? order < 0 : a.position < b.position;
+  // Lines whose keys tie are sorted on their next eight folded bytes, and so
+  // on while the lines go on, each run while it is in cache; lines are
+  // compared whole only where they tie to their ends. Without the further
+  // keys a file of many rooms sharing a number and a name's first letters
+  // ("Room 12: Hall 1", "Room 12: Hall 2"...) spent seconds comparing lines.
+  const auto refine = [&](const auto& self, Keyed* from, Keyed* to, std::size_t offset) -> void {
+    for (Keyed* run = from; run != to;) {
+      Keyed* run_end = run + 1;
+      while (run_end != to && run_end->key == run->key) {
+        ++run_end;
+      }
+      if (run_end - run > 1) {
+        bool goes_on = false;
+        for (Keyed* k = run; k != run_end; ++k) {
+          const std::string_view line = store_.Line(first[k->position]);
+          goes_on = goes_on || line.size() > offset;
+          k->key = key_at(line, offset);
+        }
+        if (goes_on) {
+          if (!std::is_sorted(run, run_end, by_key)) {
+            std::sort(run, run_end, by_key);
+          }
+          self(self, run, run_end, offset + 8);
+        } else if (!std::is_sorted(run, run_end, by_line)) {  // often copies of one line
+          std::sort(run, run_end, by_line);
+        }
+      }
+      run = run_end;
+    }
   };
-  for (Keyed* run = keyed.begin(); run != keyed.end();) {
-    Keyed* run_end = run + 1;
-    while (run_end != keyed.end() && run_end->key == run->key) {
-      ++run_end;
-    }
-    // Runs are often copies of one line, already in order.
-    if (run_end - run > 1 && !std::is_sorted(run, run_end, by_line)) {
-      std::sort(run, run_end, by_line);
-    }
-    run = run_end;
-  }
+  refine(refine, keyed.begin(), keyed.end(), shared + 8);
   // The keys are done with: they hold the ids while `first` is rewritten.
   for (std::size_t i = 0; i < count; ++i) {
     keyed[i].key = first[keyed[i].position];

@@ -20,7 +20,9 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
+#include <utility>
 
 #include "ui/listbox/large_memory.h"
 #include "ui/listbox/line_store.h"
@@ -82,6 +84,12 @@ class LineModel : public QAbstractListModel {
   // Where the room for more lines is read; tests point it at a made-up tree.
   void SetMemoryRoom(MemoryRoom room);
 
+  // Called now and then while lines are sorted (a few times a millisecond at
+  // most), so that whoever waits can keep the window answering. Meanwhile
+  // the lines may be read, in their order from before the sort, but not
+  // changed.
+  void SetPulse(std::function<void()> pulse) { pulse_ = std::move(pulse); }
+
  private:
   // Lines are known by where they are stored; that is also the order they
   // were added in.
@@ -96,6 +104,13 @@ class LineModel : public QAbstractListModel {
   // apart from Add() so that a batch sorts once; const because reading a line
   // is what needs it done.
   void Settle() const;
+  void Pulse() const {
+    if (pulse_) {
+      pulse_();
+    }
+  }
+  // Items sorted or compared between pulses, less one.
+  static constexpr std::size_t kPulseEvery = (std::size_t{1} << 14) - 1;
   // Sorts a run of line ids by line, equal lines keeping their order.
   void SortRun(Id* first, Id* last) const;
 
@@ -104,6 +119,8 @@ class LineModel : public QAbstractListModel {
   // place; the rest were added since and wait for Settle().
   mutable LargeArray<Id> order_;
   mutable std::size_t settled_ = 0;
+  mutable bool settling_ = false;
+  std::function<void()> pulse_;
   int published_ = 0;  // rows the view knows of
   bool sorted_ = false;
   bool batch_ = false;

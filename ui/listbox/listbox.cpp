@@ -104,6 +104,10 @@ std::size_t ListBox::AllocatedBytes() const {
   return model_->AllocatedBytes();
 }
 
+void ListBox::SetPulse(std::function<void()> pulse) {
+  model_->SetPulse(std::move(pulse));
+}
+
 void ListBox::SetMemoryRoom(marrowick::MemoryRoom room) {
   model_->SetMemoryRoom(std::move(room));
 }

@@ -94,6 +94,9 @@ class ListBox : public QAbstractItemView {
   // Where the memory left is read (memory_room.h); tests replace it with a
   // made-up tree.
   void SetMemoryRoom(marrowick::MemoryRoom room);
+  // Called now and then during a long sort, to keep the window answering;
+  // see LineModel::SetPulse.
+  void SetPulse(std::function<void()> pulse);
 
   QRect visualRect(const QModelIndex& index) const override;
   void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
