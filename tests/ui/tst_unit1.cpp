@@ -1,8 +1,11 @@
 // The main window, driven through real events so that errors travel the real
 // road to the application's error report.
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -483,6 +486,69 @@ class TestUnit1 : public QObject {
       QCOMPARE(form_->Edit2->text(), before);
       QCOMPARE(form_->ListBox1->Count(), 0);
     }
+  }
+
+  // Copying from the list: the selected line with Ctrl+C or the menu's "Copy"
+  // (disabled with nothing selected), every line with "Copy all lines", each
+  // as shown, ended by a newline.
+  void copyLines_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("selected");  // -1: none
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("copied");
+    const QString first = QString::fromUtf8("Room 01: \u20ACuro\u2401");
+    QTest::newRow("Ctrl+C") << "Ctrl+C" << 0 << true << first;
+    QTest::newRow("Ctrl+C, nothing selected") << "Ctrl+C" << -1 << true << "before";
+    QTest::newRow("Copy") << "Copy" << 1 << true << "Room 02: b";
+    QTest::newRow("Copy, nothing selected") << "Copy" << -1 << false << "before";
+    QTest::newRow("Copy all lines") << "Copy all lines" << -1 << true << first + "\nRoom 02: b\n";
+  }
+  void copyLines() {
+    QFETCH(QString, how);
+    QFETCH(int, selected);
+    QFETCH(bool, enabled);
+    QFETCH(QString, copied);
+    const TempDir dir;
+    form_->Edit2->setText(QString::fromStdString(dir.Write("rooms.srb", Block({{2, "b"},
+                                                                               {1,
+                                                                                "\x80"
+                                                                                "uro\x01"}}))));
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    ListBox& list = *form_->ListBox1;
+    if (selected >= 0) {
+      list.selectionModel()->select(list.model()->index(selected, 0),
+                                    QItemSelectionModel::ClearAndSelect);
+    }
+    QGuiApplication::clipboard()->setText("before");
+    list.setFocus();
+    if (how == "Ctrl+C") {
+      QTest::keyClick(&list, Qt::Key_C, Qt::ControlModifier);
+    } else {
+      bool found = false;
+      bool was_enabled = false;
+      QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) {
+          return;
+        }
+        for (QAction* action : menu->actions()) {
+          if (action->text() == how) {
+            found = true;
+            was_enabled = action->isEnabled();
+            if (was_enabled) {
+              action->trigger();
+            }
+          }
+        }
+        menu->close();
+      });
+      QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                              list.viewport()->mapToGlobal(QPoint(5, 5)));
+      QApplication::sendEvent(list.viewport(), &event);
+      QVERIFY(found);
+      QCOMPARE(was_enabled, enabled);
+    }
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied);
   }
 
   // Names are shown in code page 1252; the path goes to the file system as its

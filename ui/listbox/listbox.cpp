@@ -2,9 +2,12 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -368,7 +371,37 @@ void ListBox::keyboardSearch(const QString& search) {
   SelectTyped();
 }
 
+void ListBox::CopySelected() const {
+  const QModelIndexList selected = selectionModel()->selectedIndexes();
+  if (!selected.isEmpty()) {
+    QGuiApplication::clipboard()->setText(marrowick::ShownText(Line(selected.constFirst().row())));
+  }
+}
+
+void ListBox::CopyAll() const {
+  QString text;
+  for (int row = 0; row < Count(); ++row) {
+    text += marrowick::ShownText(Line(row));
+    text += QLatin1Char('\n');
+  }
+  QGuiApplication::clipboard()->setText(text);
+}
+
+void ListBox::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  QAction* copy = menu.addAction(tr("Copy"), this, &ListBox::CopySelected);
+  copy->setShortcut(QKeySequence::Copy);
+  copy->setEnabled(selectionModel()->hasSelection());
+  menu.addAction(tr("Copy all lines"), this, &ListBox::CopyAll)->setEnabled(Count() > 0);
+  menu.exec(event->globalPos());
+}
+
 void ListBox::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Copy)) {
+    CopySelected();
+    event->accept();
+    return;
+  }
   const bool command =
       (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
   if (event->key() == Qt::Key_Backspace && !command) {

@@ -117,6 +117,8 @@ class ListBox : public QAbstractItemView {
   void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // "Copy" and "Copy all lines".
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
@@ -132,6 +134,10 @@ class ListBox : public QAbstractItemView {
   // Selects, makes current and scrolls to the first line starting with the
   // prefix typed so far.
   void SelectTyped();
+  // Copying puts lines on the clipboard as they are shown: code page 1252,
+  // control codes as their pictures.
+  void CopySelected() const;
+  void CopyAll() const;
 
   marrowick::LineModel* model_;
   int row_height_;
