@@ -26,6 +26,7 @@
 
 #include "roomnames/decode.h"
 #include "roomnames/read_room_lines.h"
+#include "support/process_status.h"
 #include "ui/listbox/listbox.h"
 #include "ui/listbox/memory_room.h"
 
@@ -78,17 +79,6 @@ void Read(ListBox& box, bool longest = false) {
 void Show(ListBox& box) {
   QApplication::processEvents();
   box.viewport()->repaint();
-}
-
-std::int64_t StatusKiB(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field, 0) == 0) {
-      return std::atoll(line.c_str() + std::char_traits<char>::length(field));
-    }
-  }
-  return -1;
 }
 
 void BM_Pipeline(benchmark::State& state) {
@@ -150,7 +140,7 @@ void BM_Memory(benchmark::State& state) {
     Show(*box);
     ::malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";  // restart the peak
-    const std::int64_t before = StatusKiB("VmRSS:");
+    const long long before = testing_support::ProcessStatusBytes("VmRSS");
     state.ResumeTiming();
     Read(*box, longest);
     Show(*box);
@@ -163,9 +153,9 @@ void BM_Memory(benchmark::State& state) {
     state.counters["line_B"] = bytes / lines;
     state.counters["allocated_B_per_line"] = static_cast<double>(box->AllocatedBytes()) / lines;
     state.counters["resident_B_per_line"] =
-        static_cast<double>(StatusKiB("VmRSS:") - before) * 1024 / lines;
+        static_cast<double>(testing_support::ProcessStatusBytes("VmRSS") - before) / lines;
     state.counters["peak_B_per_line"] =
-        static_cast<double>(StatusKiB("VmHWM:") - before) * 1024 / lines;
+        static_cast<double>(testing_support::ProcessStatusBytes("VmHWM") - before) / lines;
     box.reset();
     state.ResumeTiming();
   }
