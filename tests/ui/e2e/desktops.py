@@ -124,7 +124,7 @@ def run_manager(manager, shots):
                 process.kill()
                 process.wait()
         os.kill(bus, 15)
-        server.kill()
+        server.terminate()  # so that it removes its socket and lock
         server.wait()
     return results
 

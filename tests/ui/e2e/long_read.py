@@ -93,7 +93,7 @@ def main():
                 process.kill()
                 process.wait()
         os.kill(bus, 15)
-        server.kill()
+        server.terminate()  # so that it removes its socket and lock
         server.wait()
         os.remove(block)
     print("long read: all checks passed" if not failures else f"long read: {len(failures)} failed")

@@ -7,6 +7,7 @@ Usage: wayland_session.py MARROWICK_BINARY WORK_DIR"""
 
 import glob
 import os
+import re
 import subprocess
 import sys
 import time
@@ -23,10 +24,6 @@ def check(condition, what):
         failures.append(what)
 
 
-def x_sockets():
-    return set(glob.glob("/tmp/.X11-unix/X*"))
-
-
 def main():
     runtime = os.path.join(WORK, "runtime-wayland")
     os.makedirs(runtime, mode=0o700, exist_ok=True)
@@ -34,26 +31,28 @@ def main():
     for name in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY"):
         env.pop(name, None)
     env["DBUS_SESSION_BUS_ADDRESS"], bus = start_session_bus(env)
-    before = x_sockets()
+    log = os.path.join(WORK, "mutter.log")
     compositor = subprocess.Popen(
         ["mutter", "--wayland", "--headless", "--virtual-monitor", "1280x1024", "--sm-disable",
          "--wayland-display", "marrowick-e2e"],
-        env=env, stdout=subprocess.DEVNULL, stderr=open(os.path.join(WORK, "mutter.log"), "w"))
+        env=env, stdout=subprocess.DEVNULL, stderr=open(log, "w"))
     processes = [compositor]
     try:
-        # XWayland comes up with the compositor: a new X socket and its cookie.
-        sockets = wait_for(lambda: x_sockets() - before, 30)
+        # XWayland comes up with the compositor, which says on which display.
+        def announced():
+            with open(log, errors="replace") as text:
+                found = re.search(r"Using public X11 display (:\d+)", text.read())
+            return found and found.group(1)
+        name = wait_for(announced, 30)
         auth = wait_for(lambda: glob.glob(os.path.join(runtime, ".mutter-Xwaylandauth.*")), 30)
-        if not sockets or not auth:
+        if not name or not auth:
             raise SystemExit("FAIL mutter --wayland started no XWayland; see mutter.log")
-        env.update(WAYLAND_DISPLAY="marrowick-e2e", XAUTHORITY=auth[0])
-        desk = None
-        for socket in sorted(sockets):
-            env["DISPLAY"] = ":" + socket.rsplit("X", 1)[1]
-            os.environ["XAUTHORITY"] = auth[0]
-            desk = wait_for(lambda: Desktop(env["DISPLAY"]), 10)
-            if desk is not None:
-                break
+        cookie = max(auth, key=os.path.getmtime)  # this session's, not a stale one
+        env.update(WAYLAND_DISPLAY="marrowick-e2e", XAUTHORITY=cookie, DISPLAY=name)
+        os.environ["XAUTHORITY"] = cookie
+        desk = wait_for(lambda: Desktop(name), 10)
+        if desk is None:
+            raise SystemExit(f"FAIL no connection to XWayland on {name}")
         wait_for(lambda: desk.prop(desk.root, "_NET_SUPPORTING_WM_CHECK"), 20)
 
         program = subprocess.Popen([BINARY], cwd=WORK, env=env, stderr=subprocess.PIPE)
