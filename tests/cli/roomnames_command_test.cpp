@@ -268,6 +268,13 @@ std::string HugeBlock(const TempDir& dir) {
 
 const std::string kFull = "roomnames: write error: "s + std::strerror(ENOSPC) + "\n";
 
+// LeakSanitizer can't run under ptrace, so a sanitized build traced by
+// strace checks everything else.
+std::string NoLeakCheck() {
+  const char* options = std::getenv("ASAN_OPTIONS");
+  return std::string("ASAN_OPTIONS=") + (options != nullptr ? options : "") + ":detect_leaks=0";
+}
+
 std::vector<FailureCase> FailureCases() {
   return {
       {"ReadFailsMidBlock",
@@ -279,8 +286,8 @@ std::vector<FailureCase> FailureCases() {
          const std::vector<std::string> all = marrowick::DecodeRoomLines(block);
          const std::size_t whole = 2 * marrowick::RoomFile::kReadSize / 10;
          return Outcome{
-             .command = {"strace", "-f", "-o", "/dev/null", "-P", path, "-e", "trace=read", "-e",
-                         "inject=read:error=EIO:when=3", "roomnames", path},
+             .command = {"strace", "-f", "-o", "/dev/null", "-E", NoLeakCheck(), "-P", path, "-e",
+                         "trace=read", "-e", "inject=read:error=EIO:when=3", "roomnames", path},
              .out_path = "stdout",
              .out_flags = O_WRONLY | O_CREAT | O_TRUNC,
              .status = 1,
