@@ -59,6 +59,8 @@ std::vector<DecodeCase> DecodeCases() {
        {"Room 05: \xFF\xFF"}},
       {"EmptyNameEndsInBlank", Block({{8, ""}}), {"Room 08: "}},
       {"FullNineByteName", Block({{8, "Ballroom9"}}), {"Room 08: Ballroom9"}},
+      // The first eight name bytes fill a word with no filler; the ninth decides.
+      {"EightByteName", Block({{8, "Ballroom"}}), {"Room 08: Ballroom"}},
       {"NameKeepsBlanks", Block({{8, " a b "}}), {"Room 08:  a b "}},
       {"RoomNumbers",
        Block({{0, "a"}, {9, "b"}, {10, "c"}, {99, "d"}, {100, "e"}, {255, "f"}}),
@@ -190,14 +192,41 @@ TEST(DecodeTest, RunBoundariesDoNotChangeTheLines) {
   }
 }
 
-// The size as of the latest read said stop, but a room was appended since.
-TEST(DecodeTest, RoomAppendedAfterTheLatestReadIsRead) {
+struct AppendCase {
+  std::string name;
+  Bytes appended;
+  Lines expected;
+  int refreshes;  // one for each time the old size said stop
+  // Names the row in test listings instead of dumping its bytes.
+  friend void PrintTo(const AppendCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class AppendedTest : public testing::TestWithParam<AppendCase> {};
+
+// Two rooms and no closing byte: the size as of the latest read said stop, but
+// bytes were appended since.
+TEST_P(AppendedTest, BytesAppendedAfterTheLatestReadAreRead) {
   const Bytes two_rooms = Concat({kHeader, Record(1, "a"), Record(2, "b")});
   FakeFile file(two_rooms, 1000);
-  file.AppendBeforeTheSizeIsTakenAfresh(Concat({Record(3, "c"), {0}}));
-  EXPECT_EQ(Decode(file), (Lines{"Room 01: a", "Room 02: b", "Room 03: c"}));
-  EXPECT_EQ(file.refreshes(), 2);  // one for each time the old size said stop
+  file.AppendBeforeTheSizeIsTakenAfresh(GetParam().appended);
+  EXPECT_EQ(Decode(file), GetParam().expected);
+  EXPECT_EQ(file.refreshes(), GetParam().refreshes);
 }
+
+std::vector<AppendCase> AppendCases() {
+  return {
+      {"Room", Concat({Record(3, "c"), {0}}), {"Room 01: a", "Room 02: b", "Room 03: c"}, 2},
+      // Two bytes past the reading position start a record; the rest of it
+      // reads as 0.
+      {"TwoBytesOfARoom",
+       {3, 0x9C},
+       {"Room 01: a", "Room 02: b", "Room 03: c" + std::string(8, '\xFF')},
+       1},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Appends, AppendedTest, testing::ValuesIn(AppendCases()),
+                         [](const auto& info) { return info.param.name; });
 
 struct FailureCase {
   std::string name;

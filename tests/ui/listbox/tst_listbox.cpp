@@ -631,6 +631,10 @@ void ListBoxTest::typeAhead_data() {
                                               << "Apple";
   QTest::newRow("backspace after a pause") << true << "c|\b"
                                            << "Cherry";
+  // "Room 10: " is shorter than the typed text and sorts right before the line
+  // asked for: the search passes over it.
+  QTest::newRow("prefix longer than a line it starts with") << true << "room 10: x"
+                                                            << "Room 10: Xylo";
   QTest::newRow("8-bit letter") << true << QString::fromUtf16(u"\u00E9")
                                 << QString::fromUtf16(u"\u00C9clair");
   QTest::newRow("not in the code page") << true << QString::fromUtf16(u"\u0436") << "";
@@ -646,7 +650,7 @@ void ListBoxTest::typeAhead() {
   QFETCH(QString, selected);
   ListBox box;
   AddAll(box, {"Zed", "berry", "Cherry", std::string("\xC9") + "clair", "Banana", "apricot",
-               "Apple", "Date"});
+               "Apple", "Date", "Room 10: ", "Room 10: Xylo"});
   box.SetSorted(sorted);
   qint64 now = 10000;
   box.SetClock([&now] { return now; });
