@@ -10,7 +10,7 @@ import subprocess
 import sys
 import time
 
-from xdesk import (CAPTION, Desktop, screenshot, start_session_bus, start_x_server, wait_for,
+from xdesk import (CAPTION, Desktop, screenshot, start_session_bus, start_x_server, stop, wait_for,
                    wnck_skips_tasklist, xdotool)
 
 BINARY, WORK = sys.argv[1], sys.argv[2]
@@ -119,13 +119,7 @@ def run_manager(manager, shots):
     except Exception as error:  # a manager that can't be driven fails its row
         results.setdefault("error", str(error))
     finally:
-        for process in reversed(processes):
-            if process.poll() is None:
-                process.kill()
-                process.wait()
-        os.kill(bus, 15)
-        server.terminate()  # so that it removes its socket and lock
-        server.wait()
+        stop(processes, bus, server)
     return results
 
 

@@ -10,18 +10,12 @@ import subprocess
 import sys
 import time
 
-from xdesk import (CAPTION, Desktop, ping, start_session_bus, start_x_server, wait_for,
+from xdesk import (CAPTION, Checks, Desktop, ping, stop, start_session_bus, start_x_server, wait_for,
                    write_block, xdotool)
 
 BINARY, WORK = sys.argv[1], sys.argv[2]
 ROOMS = 30_000_000
-failures = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
+check = Checks("long read")
 
 
 def main():
@@ -88,16 +82,9 @@ def main():
         check(path.queryText().getText(0, -1) == block, "keys pressed during the read ran nothing")
         check(button.getState().contains(pyatspi.STATE_FOCUSED), "the focus stayed on the button")
     finally:
-        for process in reversed(processes):
-            if process.poll() is None:
-                process.kill()
-                process.wait()
-        os.kill(bus, 15)
-        server.terminate()  # so that it removes its socket and lock
-        server.wait()
+        stop(processes, bus, server)
         os.remove(block)
-    print("long read: all checks passed" if not failures else f"long read: {len(failures)} failed")
-    sys.exit(1 if failures else 0)
+    check.finish()
 
 
 main()

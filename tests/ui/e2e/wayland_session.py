@@ -12,16 +12,10 @@ import subprocess
 import sys
 import time
 
-from xdesk import CAPTION, Desktop, start_session_bus, wait_for
+from xdesk import CAPTION, Checks, Desktop, start_session_bus, stop, wait_for
 
 BINARY, WORK = sys.argv[1], sys.argv[2]
-failures = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
+check = Checks("wayland")
 
 
 def main():
@@ -78,13 +72,8 @@ def main():
         check(chosen.poll() is None and desk.named(CAPTION) is None,
               "QT_QPA_PLATFORM=wayland runs natively, not on X")
     finally:
-        for process in reversed(processes):
-            if process.poll() is None:
-                process.kill()
-                process.wait()
-        os.kill(bus, 15)
-    print("wayland: all checks passed" if not failures else f"wayland: {len(failures)} failed")
-    sys.exit(1 if failures else 0)
+        stop(processes, bus)
+    check.finish()
 
 
 main()

@@ -4,6 +4,7 @@ sees it."""
 
 import os
 import subprocess
+import sys
 import time
 
 from Xlib import X, display
@@ -155,3 +156,33 @@ def write_block(path, rooms, repeat=1):
             out.write(chunk[: take * len(records)])
             left -= take
         out.write(b"\0")
+
+
+class Checks:
+    """Named checks: each prints ok or FAIL; finish() exits with the verdict."""
+
+    def __init__(self, title):
+        self.title, self.failures = title, []
+
+    def __call__(self, condition, what):
+        print(("ok   " if condition else "FAIL ") + what, flush=True)
+        if not condition:
+            self.failures.append(what)
+
+    def finish(self):
+        print(f"{self.title}: all checks passed" if not self.failures
+              else f"{self.title}: {len(self.failures)} check(s) failed")
+        sys.exit(1 if self.failures else 0)
+
+
+def stop(processes, bus, server=None):
+    """Ends what a run started, the latest first; the X server by SIGTERM, so
+    that it removes its socket and lock."""
+    for process in reversed(processes):
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+    os.kill(bus, 15)
+    if server is not None:
+        server.terminate()
+        server.wait()
