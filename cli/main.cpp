@@ -1,8 +1,4 @@
 // roomnames: prints the room lines of room-name block files, for scripts.
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -10,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "os/file.h"
 #include "roomnames/read_room_lines.h"
 #include "text/codepage.h"
 
@@ -28,26 +25,9 @@ constexpr std::string_view kUsage =
     "could not be opened or read, or is the output itself, or the output could not\n"
     "be written; 2 on a usage error.\n";
 
-// Writes everything, retrying short writes. Returns 0, or the errno of the
-// write that failed, taken at once: anything called later may change errno.
-int WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      const int reason = errno;
-      if (reason == EINTR) {
-        continue;
-      }
-      return reason;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
-}
-
 void Report(std::string_view text) {
   // Nowhere left to say it when standard error fails too.
-  WriteAll(STDERR_FILENO, std::string(text) + "\n");
+  marrowick::WriteAll(marrowick::Stream::kError, std::string(text) + "\n");
 }
 
 // Thrown when standard output can't be written. It ends the command at once:
@@ -57,7 +37,7 @@ struct WriteFailed {
 };
 
 void WriteOrThrow(std::string_view bytes) {
-  if (const int reason = WriteAll(STDOUT_FILENO, bytes); reason != 0) {
+  if (const int reason = marrowick::WriteAll(marrowick::Stream::kOutput, bytes); reason != 0) {
     throw WriteFailed{reason};
   }
 }
@@ -109,7 +89,7 @@ int UsageError(std::string_view problem) {
 }
 
 int WriteError(int reason) {
-  Report(std::string("roomnames: write error: ") + std::strerror(reason));
+  Report(std::string("roomnames: write error: ") + marrowick::ErrorText(reason));
   return 1;
 }
 
@@ -127,7 +107,7 @@ int PrintRoomLines(const Options& options) {
     try {
       marrowick::RoomFile file(path);
       // Reading it would read back what is written to it, perhaps without end.
-      if (file.IsSameFileAs(STDOUT_FILENO)) {
+      if (file.IsStandardOutput()) {
         fail("roomnames: " + std::string(path) + ": input file is output file");
         continue;
       }
@@ -140,7 +120,7 @@ int PrintRoomLines(const Options& options) {
                                  [&](std::string_view line) { out.Append(line, options.end); });
       }
     } catch (const marrowick::ReadError& error) {
-      fail("roomnames: " + error.path() + ": " + std::strerror(error.reason()));
+      fail("roomnames: " + error.path() + ": " + marrowick::ErrorText(error.reason()));
     } catch (const marrowick::Error& error) {
       fail(marrowick::WithFullStop(error.text()));
     }
@@ -165,10 +145,11 @@ int main(int argc, char** argv) {
     } else if (arg == "--utf8") {
       options.utf8 = true;
     } else if (arg == "--help") {
-      const int reason = WriteAll(STDOUT_FILENO, kUsage);
+      const int reason = marrowick::WriteAll(marrowick::Stream::kOutput, kUsage);
       return reason == 0 ? 0 : WriteError(reason);
     } else if (arg == "--version") {
-      const int reason = WriteAll(STDOUT_FILENO, "roomnames " MARROWICK_VERSION "\n");
+      const int reason =
+          marrowick::WriteAll(marrowick::Stream::kOutput, "roomnames " MARROWICK_VERSION "\n");
       return reason == 0 ? 0 : WriteError(reason);
     } else {
       return UsageError("unknown option '" + std::string(arg) + "'");

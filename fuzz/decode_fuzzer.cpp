@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "roomnames/decode.h"
+#include "support/room_lines.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> bytes(data, size);
   const Lines expected = Model(bytes);
 
-  Check("DecodeRoomLines", expected, marrowick::DecodeRoomLines(bytes));
+  Check("DecodeRoomLines", expected, testing_support::DecodeAllRoomLines(bytes));
 
   for (const bool single_bytes : {true, false}) {
     ShortRunSource source(bytes, single_bytes);

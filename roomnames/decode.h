@@ -19,7 +19,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 namespace marrowick {
 
@@ -190,7 +189,5 @@ void DecodeRoomLines(std::span<const std::uint8_t> block, Sink&& sink) {
   MemorySource source(block);
   DecodeRoomBlock(source, sink);
 }
-
-std::vector<std::string> DecodeRoomLines(std::span<const std::uint8_t> block);
 
 }  // namespace marrowick

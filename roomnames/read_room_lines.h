@@ -1,9 +1,7 @@
 // ReadRoomLines: the room lines of a room-name block file, in file order.
 #pragma once
 
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "roomnames/decode.h"
 #include "roomnames/room_file.h"
@@ -33,8 +31,5 @@ void ReadRoomLines(std::string_view path, Sink&& sink) {
   RoomFile file(path);
   ReadRoomLines(file, sink);
 }
-
-// All the room lines of the file at once.
-std::vector<std::string> ReadRoomLines(std::string_view path);
 
 }  // namespace marrowick

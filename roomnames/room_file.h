@@ -1,8 +1,6 @@
-// The thin part of the reader that touches the file system: opening a room-name
-// block file and handing its bytes, from offset 8, to the decoder.
+// A room-name block file as the decoder's byte source: opened as the reader
+// must (read-only, held by this reader alone), read in large runs from offset 8.
 #pragma once
-
-#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -11,11 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "os/file.h"
+
 namespace marrowick {
 
-// An open room-name block file, read-only and held by this reader alone for the
-// object's life: an exclusive advisory lock stands in for a share mode of none.
-// Only regular files are opened; anything else fails at once, without blocking.
 class RoomFile {
  public:
   // What one Fill() reads at most: large enough that a read costs little per
@@ -25,9 +22,6 @@ class RoomFile {
   // Throws OpenError when the file can't be opened. `path` is used byte for
   // byte, as the operating system's file name.
   explicit RoomFile(std::string_view path);
-  ~RoomFile();
-  RoomFile(const RoomFile&) = delete;
-  RoomFile& operator=(const RoomFile&) = delete;
 
   const std::string& path() const { return path_; }
 
@@ -38,20 +32,18 @@ class RoomFile {
   // The file's size, taken afresh at every Fill() and CurrentSize().
   std::int64_t Size() const { return size_; }
   std::int64_t CurrentSize();
-  // Whether reading failed, and the errno of the call that failed.
+  // Whether reading failed, and the system's reason (see ErrorText()).
   bool Failed() const { return error_ != 0; }
   int error() const { return error_; }
 
-  // Whether the open descriptor `fd` (standard output, say) is this same file.
-  bool IsSameFileAs(int fd) const;
+  // Whether standard output is this same file.
+  bool IsStandardOutput() const { return file_->IsStandardOutput(); }
 
  private:
-  void Fail(int error);
+  void Fail() { error_ = file_->LastError(); }
 
   std::string path_;
-  int fd_ = -1;
-  dev_t device_ = 0;
-  ino_t inode_ = 0;
+  std::unique_ptr<ExclusiveFile> file_;
   std::int64_t size_ = 0;
   int error_ = 0;
   std::unique_ptr<std::uint8_t[]> buffer_;

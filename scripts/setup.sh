@@ -9,7 +9,7 @@ BUILD="$ROOT/build"
 RUN_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev libxcb1-dev
   libqt6svg6 fonts-liberation)
 # What the tests, benchmarks, checks and packaging need on top.
-TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xxd
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xxd qt6-base-private-dev
   xvfb xauth openbox x11-utils dbus dbus-x11 at-spi2-core python3 python3-pyatspi
   clang libclang-rt-14-dev clang-format clang-tidy cppcheck
   desktop-file-utils appstream lintian dpkg-dev file librsvg2-bin man-db time wmctrl strace

@@ -6,21 +6,22 @@ namespace marrowick {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> kMessages = {
+constexpr std::array<std::string_view, 5> kMessages = {
     "Cannot open file %s",
     "Cannot read file %s",
     "Unable to insert a line",
     "Out of memory",
+    "Not enough memory to copy the lines",
 };
 
-}  // namespace
-
-std::string_view MessageFormat(Message message) {
+std::string_view Format(Message message) {
   return kMessages.at(static_cast<std::size_t>(message));
 }
 
+}  // namespace
+
 std::string FormatMessage(Message message, std::string_view argument) {
-  const std::string_view format = MessageFormat(message);
+  const std::string_view format = Format(message);
   std::string text(format);
   if (const auto at = format.find("%s"); at != std::string_view::npos) {
     text.replace(at, 2, argument);

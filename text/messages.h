@@ -10,14 +10,12 @@
 namespace marrowick {
 
 enum class Message {
-  kCannotOpenFile,      // "Cannot open file %s"
-  kCannotReadFile,      // "Cannot read file %s"
-  kUnableToInsertLine,  // "Unable to insert a line"
-  kOutOfMemory,         // "Out of memory"
+  kCannotOpenFile,         // "Cannot open file %s"
+  kCannotReadFile,         // "Cannot read file %s"
+  kUnableToInsertLine,     // "Unable to insert a line"
+  kOutOfMemory,            // "Out of memory"
+  kNotEnoughMemoryToCopy,  // "Not enough memory to copy the lines"
 };
-
-// The format of a message, as stored in the table.
-std::string_view MessageFormat(Message message);
 
 // The message with its one "%s" replaced by `argument`, byte for byte. Only the
 // format's own "%s" is replaced; the argument is never read as a format.

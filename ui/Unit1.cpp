@@ -8,10 +8,11 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QUrl>
+#include <optional>
 
+#include "components/application.h"
+#include "components/scaling.h"
 #include "roomnames/read_room_lines.h"
-#include "ui/application.h"
-#include "ui/scaling.h"
 
 TForm1* Form1 = nullptr;
 
@@ -93,18 +94,21 @@ void TForm1::FitToScreen() {
 
 void TForm1::Button1Click() {
   const QByteArray path = QFile::encodeName(Edit2->text());
-  bool cleared = false;
+  // Every step below, the sort included, keeps the window painted and
+  // answering and takes no input.
   Application::Busy busy;
   // The sort of tens of millions of lines takes seconds too.
   ListBox1->SetPulse([&busy] { busy.Poll(); });
   const auto no_pulse = qScopeGuard([this] { ListBox1->SetPulse({}); });
-  // An open error leaves before the first line, with the list untouched.
+  // Begun at the first line: an open error leaves before it, with the list
+  // untouched. On every way out it shows the lines added so far, sorted in
+  // sorted mode, so a refused line's box shows over them.
+  std::optional<ListBox::Batch> refill;
   marrowick::ReadRoomLines(
       std::string_view(path.constData(), static_cast<std::size_t>(path.size())),
-      [this, &cleared, &busy](std::string_view line) {
-        if (!cleared) {
-          ListBox1->Clear();
-          cleared = true;
+      [this, &refill, &busy](std::string_view line) {
+        if (!refill) {
+          refill.emplace(*ListBox1);
         }
         ListBox1->Add(line);
         busy.Tick();

@@ -1,6 +1,6 @@
+#include "components/application.h"
+#include "components/arguments.h"
 #include "ui/Unit1.h"
-#include "ui/application.h"
-#include "ui/arguments.h"
 
 int main(int argc, char* argv[]) {
   if (const auto answered = marrowick::AnswerBeforeStart(argc, argv)) {

@@ -7,28 +7,33 @@
 // not be slower than BM_Pipeline. BM_Memory reports bytes per line: held by
 // the list (allocated), resident after, and the resident peak on the way.
 // BM_ShowBatch is the view taking a batch of lines, unsorted (what a read
-// refused half-way shows behind its box): it must not grow with the lines.
-// BM_MemoryRoom is one look at the memory left, which the list takes every
+// refused half-way shows behind its box): it must not grow with the lines;
+// BM_ShowBatchQListView is Qt's QListView with uniform item sizes doing the
+// same, the figure that justifies a view of our own.
+// BM_MemoryHeadroom is one look at the memory left, which the list takes every
 // 8 MiB of lines (about 200,000 room lines).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QListView>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "components/listbox/listbox.h"
+#include "os/memory_headroom.h"
 #include "roomnames/decode.h"
 #include "roomnames/read_room_lines.h"
 #include "support/process_status.h"
-#include "ui/listbox/listbox.h"
-#include "ui/listbox/memory_room.h"
 
 namespace {
 
@@ -71,7 +76,7 @@ const std::string& BlockFile(bool longest = false) {
 }
 
 void Read(ListBox& box, bool longest = false) {
-  box.Clear();
+  const ListBox::Batch batch(box);
   marrowick::ReadRoomLines(BlockFile(longest), [&](std::string_view line) { box.Add(line); });
   box.SetSorted(true);
 }
@@ -117,7 +122,7 @@ void BM_AddAndSort(benchmark::State& state) {
   });
   ListBox box;
   for ([[maybe_unused]] auto _ : state) {
-    box.Clear();
+    const ListBox::Batch batch(box);
     std::size_t begin = 0;
     for (const std::size_t end : ends) {
       box.Add(std::string_view(bytes.data() + begin, end - begin));
@@ -151,7 +156,8 @@ void BM_Memory(benchmark::State& state) {
       bytes += static_cast<double>(box->Line(row).size());
     }
     state.counters["line_B"] = bytes / lines;
-    state.counters["allocated_B_per_line"] = static_cast<double>(box->AllocatedBytes()) / lines;
+    state.counters["allocated_B_per_line"] =
+        static_cast<double>(box->Lines().AllocatedBytes()) / lines;
     state.counters["resident_B_per_line"] =
         static_cast<double>(testing_support::ProcessStatusBytes("VmRSS") - before) / lines;
     state.counters["peak_B_per_line"] =
@@ -162,37 +168,71 @@ void BM_Memory(benchmark::State& state) {
 }
 BENCHMARK(BM_Memory)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(0)->Arg(1);
 
+// A batch of `rows` lines shown at once by `view`, a ListBox or a QListView
+// over the same lines: the time to show it, and the memory the view takes per
+// row on top of the lines.
+template <typename View>
+void ShowBatch(benchmark::State& state, View& view, ListBox& lines) {
+  view.resize(400, 600);
+  view.show();
+  QApplication::processEvents();
+  long long view_bytes = 0;
+  for ([[maybe_unused]] auto _ : state) {
+    state.PauseTiming();
+    std::optional<ListBox::Batch> batch(lines);
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+      lines.Add("Room 00: \xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF");
+    }
+    malloc_trim(0);
+    const long long before = testing_support::ProcessStatusBytes("VmRSS");
+    state.ResumeTiming();
+    batch.reset();  // the view takes every line at once
+    view.repaint();
+    QApplication::processEvents();
+    state.PauseTiming();
+    // The most of any round: a view may keep what it built from one to the next.
+    view_bytes = std::max(view_bytes, testing_support::ProcessStatusBytes("VmRSS") - before);
+    state.ResumeTiming();
+  }
+  const auto rows = static_cast<double>(view.model()->rowCount());
+  state.counters["rows"] = rows;
+  state.counters["view_B_per_row"] = static_cast<double>(view_bytes) / std::max(1.0, rows);
+}
+
 // Argument: lines in the batch.
 void BM_ShowBatch(benchmark::State& state) {
   ListBox box;
-  box.resize(400, 600);
-  box.show();
-  Show(box);
-  for ([[maybe_unused]] auto _ : state) {
-    state.PauseTiming();
-    box.Clear();
-    for (std::int64_t i = 0; i < state.range(0); ++i) {
-      box.Add("Room 00: \xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF");
-    }
-    state.ResumeTiming();
-    box.SetSorted(false);  // ends the batch: the view takes every line at once
-    Show(box);
-  }
-  state.counters["rows"] = static_cast<double>(box.model()->rowCount());
+  ShowBatch(state, box, box);
 }
 BENCHMARK(BM_ShowBatch)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(5)
     ->Arg(1'000'000)
+    ->Arg(10'000'000)
     ->Arg(30'000'000);
 
-void BM_MemoryRoom(benchmark::State& state) {
-  const marrowick::MemoryRoom room;
+// Qt's own list view with rows of one height, over the same model: what
+// ListBox is measured against.
+void BM_ShowBatchQListView(benchmark::State& state) {
+  ListBox lines;
+  QListView view;
+  view.setUniformItemSizes(true);
+  view.setModel(lines.model());
+  ShowBatch(state, view, lines);
+}
+BENCHMARK(BM_ShowBatchQListView)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(5)
+    ->Arg(1'000'000)
+    ->Arg(10'000'000);
+
+void BM_MemoryHeadroom(benchmark::State& state) {
+  const marrowick::MemoryHeadroom room;
   for ([[maybe_unused]] auto _ : state) {
     benchmark::DoNotOptimize(room.Now());
   }
 }
-BENCHMARK(BM_MemoryRoom)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MemoryHeadroom)->Unit(benchmark::kMicrosecond);
 
 void BM_TypeAhead(benchmark::State& state) {
   ListBox box;

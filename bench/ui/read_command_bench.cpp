@@ -13,10 +13,10 @@
 #include <functional>
 #include <string>
 
+#include "components/application.h"
+#include "components/listbox/listbox.h"
 #include "support/process_status.h"
 #include "ui/Unit1.h"
-#include "ui/application.h"
-#include "ui/listbox/listbox.h"
 
 namespace {
 

@@ -26,6 +26,7 @@
 #include "roomnames/decode.h"
 #include "roomnames/room_file.h"
 #include "support/hostile_paths.h"
+#include "support/room_lines.h"
 #include "support/test_files.h"
 #include "text/messages.h"
 
@@ -283,7 +284,7 @@ std::vector<FailureCase> FailureCases() {
          const std::string path = dir.Write("rooms.srb", block);
          // The third read fails: the two before it filled the reader's buffer,
          // and the record they cut in two is not printed.
-         const std::vector<std::string> all = marrowick::DecodeRoomLines(block);
+         const std::vector<std::string> all = testing_support::DecodeAllRoomLines(block);
          const std::size_t whole = 2 * marrowick::RoomFile::kReadSize / 10;
          return Outcome{
              .command = {"strace", "-f", "-o", "/dev/null", "-E", NoLeakCheck(), "-P", path, "-e",

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "roomnames/decode.h"
+#include "support/room_lines.h"
 #include "support/test_files.h"
 
 namespace {
@@ -77,7 +78,7 @@ std::vector<DecodeCase> DecodeCases() {
 class DecodeTest : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeTest, GivesTheLinesInBlockOrder) {
-  EXPECT_EQ(marrowick::DecodeRoomLines(GetParam().block), GetParam().expected);
+  EXPECT_EQ(testing_support::DecodeAllRoomLines(GetParam().block), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, DecodeTest, testing::ValuesIn(DecodeCases()),
@@ -103,7 +104,7 @@ TEST_P(TornRecordTest, TornLastRecordStillGivesALine) {
       // Nine bytes: the first record is always decoded.
       expected.push_back("Room 77: " + kNineMissing);
     }
-    EXPECT_EQ(marrowick::DecodeRoomLines(block), expected);
+    EXPECT_EQ(testing_support::DecodeAllRoomLines(block), expected);
   }
 }
 
@@ -112,10 +113,10 @@ INSTANTIATE_TEST_SUITE_P(Remainder, TornRecordTest, testing::Range(1, 10),
 
 TEST(DecodeTest, HeaderBytesNeverMatter) {
   Bytes block = Block({{12, "ab"}, {3, "HH"}});
-  const Lines expected = marrowick::DecodeRoomLines(block);
+  const Lines expected = testing_support::DecodeAllRoomLines(block);
   for (const std::uint8_t fill : {0x00, 0xFF, 0x5A}) {
     std::fill(block.begin(), block.begin() + 8, fill);
-    EXPECT_EQ(marrowick::DecodeRoomLines(block), expected);
+    EXPECT_EQ(testing_support::DecodeAllRoomLines(block), expected);
   }
 }
 

@@ -22,6 +22,7 @@
 
 #include "roomnames/decode.h"
 #include "roomnames/read_room_lines.h"
+#include "support/room_lines.h"
 #include "support/test_files.h"
 
 namespace {
@@ -83,7 +84,7 @@ testing::AssertionResult IsDecodingOfSomePrefix(const Lines& lines, const Bytes&
     const std::size_t from = std::max(shortest, around > 22 ? around - 22 : 0);
     const std::size_t to = std::min(longest, around + 2);
     for (std::size_t length = from; length <= to; ++length) {
-      Lines expected = marrowick::DecodeRoomLines(std::span(bytes.data(), length));
+      Lines expected = testing_support::DecodeAllRoomLines(std::span(bytes.data(), length));
       if (with_empty_record) {
         expected.push_back(empty_record);
       }
@@ -172,8 +173,8 @@ TEST(HostileFileTest, SizeClaimingMoreThanTheFileHoldsEndsWithItsBytes) {
     if (status.st_size < static_cast<off_t>(bytes.size()) + 20) {
       continue;
     }
-    EXPECT_TRUE(
-        IsDecodingOfSomePrefix(marrowick::ReadRoomLines(path), bytes, bytes.size(), bytes.size()))
+    EXPECT_TRUE(IsDecodingOfSomePrefix(testing_support::ReadAllRoomLines(path), bytes, bytes.size(),
+                                       bytes.size()))
         << path;
     return;
   }

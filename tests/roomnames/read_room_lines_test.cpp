@@ -17,6 +17,7 @@
 #include "roomnames/decode.h"
 #include "roomnames/read_room_lines.h"
 #include "support/hostile_paths.h"
+#include "support/room_lines.h"
 #include "support/test_files.h"
 
 namespace {
@@ -59,13 +60,13 @@ TEST(ReadRoomLinesTest, UnreadableFileGivesTheOpenError) {
   TempDir dir;
   const auto path = dir.Write("secret.srb", Block({{1, "a"}}));
   ::chmod(path.c_str(), 0);
-  EXPECT_THROW(marrowick::ReadRoomLines(path), marrowick::OpenError);
+  EXPECT_THROW(testing_support::ReadAllRoomLines(path), marrowick::OpenError);
 }
 
 TEST(ReadRoomLinesTest, PathIsUsedAsBytes) {
   TempDir dir;
   const auto path = dir.Write("caf\xE9 \xFF.srb", Block({{4, "ok"}}));
-  EXPECT_THAT(marrowick::ReadRoomLines(path), testing::ElementsAre("Room 04: ok"));
+  EXPECT_THAT(testing_support::ReadAllRoomLines(path), testing::ElementsAre("Room 04: ok"));
 }
 
 TEST(ReadRoomLinesTest, SinkThatThrowsLeavesTheFileClosedAndUnlocked) {
@@ -99,7 +100,7 @@ TEST(ReadRoomLinesTest, FileReadsAsItsBytesDecodedInMemory) {
       byte = static_cast<std::uint8_t>(random());
     }
     const auto path = dir.Write("random.srb", bytes);
-    EXPECT_EQ(marrowick::ReadRoomLines(path), marrowick::DecodeRoomLines(bytes))
+    EXPECT_EQ(testing_support::ReadAllRoomLines(path), testing_support::DecodeAllRoomLines(bytes))
         << size << " bytes";
   }
 }
@@ -145,9 +146,10 @@ TEST(ReadRoomLinesTest, FailedReadRaisesTheReadErrorWithItsReason) {
 TEST(ReadRoomLinesTest, FileChangedBetweenReadsIsReadAnew) {
   TempDir dir;
   const auto path = dir.Write("rooms.srb", Block({{1, "a"}}));
-  EXPECT_THAT(marrowick::ReadRoomLines(path), testing::ElementsAre("Room 01: a"));
+  EXPECT_THAT(testing_support::ReadAllRoomLines(path), testing::ElementsAre("Room 01: a"));
   dir.Write("rooms.srb", Block({{2, "b"}, {3, "c"}}));
-  EXPECT_THAT(marrowick::ReadRoomLines(path), testing::ElementsAre("Room 02: b", "Room 03: c"));
+  EXPECT_THAT(testing_support::ReadAllRoomLines(path),
+              testing::ElementsAre("Room 02: b", "Room 03: c"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,6 +44,33 @@ inline Bytes ManyRooms(int count) {
     rooms.emplace_back(static_cast<std::uint8_t>(i), std::to_string(i));
   }
   return Block(rooms);
+}
+
+// Writes a block of `rooms` random rooms to `path`, as real files hold them:
+// names of 0 to 9 letters, the first a capital. A fixed seed gives the same
+// file every time. False when it can't be written.
+inline bool WriteRandomBlock(const std::string& path, std::uint64_t rooms) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::mt19937_64 random(1214);
+  std::string chunk(8, '\0');  // header
+  chunk.reserve(1 << 20);
+  for (std::uint64_t i = 0; i < rooms; ++i) {
+    const std::uint64_t bits = random();
+    chunk.push_back(static_cast<char>(bits));
+    const unsigned length = static_cast<unsigned>((bits >> 8) % 10);
+    for (unsigned k = 0; k < 9; ++k) {
+      const char letter = static_cast<char>((k == 0 ? 'A' : 'a') + (bits >> (12 + 5 * k)) % 26);
+      chunk.push_back(k < length ? static_cast<char>(~letter) : '\xFF');
+    }
+    if (chunk.size() >= (1 << 20) - 16) {
+      out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+      chunk.clear();
+    }
+  }
+  chunk.push_back('\0');  // closing byte
+  out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+  out.close();
+  return !out.fail();
 }
 
 inline std::string AsString(const Bytes& bytes) {

@@ -1,14 +1,20 @@
 // Running out of memory while the list fills is a refusal, not a crash. Each
 // row runs the window in a child process confined one way and has it read a
 // block too large for that. "Unable to insert a line." must show in a box
-// that is painted and answers, the lines read before must stay (unsorted, as
-// on any first read), and the window must answer again soon after OK.
+// that is painted and answers, over the lines read before it, already shown
+// (unsorted on a first read, sorted after an earlier one), and the window
+// must keep answering throughout: from the click to well after OK, an event
+// posted to it from another thread (as a window manager's ping would be)
+// waits no longer than kAnswerWithinMs.
 //  - address space: RLIMIT_AS just above what the window needs, and a block of
 //    8,000,000 rooms (80 MB on disk);
 //  - memory: a memory cgroup of 1 GiB or of 3 GiB made under the test's own
-//    group, and a 5 GiB sparse block (536,870,911 rooms, 18-byte lines), whose
-//    page cache is charged to the group too. Linux overcommits, so there no
-//    allocation fails: a list that doesn't look first is killed by the kernel.
+//    group, and a 5 GiB sparse block (536,870,911 rooms, 18-byte lines) or
+//    40,000,000 rooms with real names, whose page cache is charged to the
+//    group too. Linux overcommits, so there no allocation fails: a list that
+//    doesn't look first is killed by the kernel. The group's peak, page cache
+//    included, stays under its limit. Copying every line after the refusal is
+//    refused in its turn, and the program carries on.
 // The cgroup rows need a memory controller they can write to (as root, as CI
 // runs); elsewhere they are skipped, saying why. Figures go to the log.
 #include <fcntl.h>
@@ -20,14 +26,18 @@
 #include <unistd.h>
 
 #include <QAbstractItemModel>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -37,12 +47,15 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
+#include "components/application.h"
+#include "components/listbox/listbox.h"
+#include "listcore/line_order.h"
+#include "os/memory_headroom.h"
 #include "support/process_status.h"
 #include "support/test_files.h"
 #include "ui/Unit1.h"
-#include "ui/application.h"
-#include "ui/listbox/listbox.h"
 
 namespace {
 
@@ -51,9 +64,14 @@ constexpr long long kHeadroom = 96 * kMiB;  // above what the window needs: the 
 constexpr long long kSmallRooms = 8'000'000;
 constexpr long long kSparseBytes = 5LL << 30;
 constexpr long long kSparseRooms = (kSparseBytes - 8) / 10;
+constexpr long long kNamedRooms = 40'000'000;
 // Generous: the list is meant to do each in well under a second.
 constexpr qint64 kPaintWithinMs = 10'000;   // the box shown to the box painted
 constexpr qint64 kAnswerWithinMs = 10'000;  // OK to the window answering
+// A window manager calls a window that leaves its ping unanswered for some
+// seconds "not responding"; a posted event must get through within this.
+constexpr qint64 kPingWithinMs = 1'000;
+constexpr qint64 kPingEveryMs = 20;
 constexpr int kChildWithinS = 240;
 
 // A whole small file written at once; false (with errno) when it can't be.
@@ -197,10 +215,118 @@ class MemoryGroup {
 // What the child saw, as "key=value" lines on a pipe.
 using Report = QHash<QString, QString>;
 
+// Posts an event to the window's thread every kPingEveryMs and keeps the
+// longest wait for one to be taken, as a window manager's ping would wait.
+class Pinger : public QObject {
+ public:
+  Pinger() {
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        QCoreApplication::postEvent(this, new Ping(std::chrono::steady_clock::now()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPingEveryMs));
+      }
+    });
+  }
+  ~Pinger() override {
+    stop_ = true;
+    thread_.join();
+    QCoreApplication::removePostedEvents(this);
+  }
+  Pinger(const Pinger&) = delete;
+  Pinger& operator=(const Pinger&) = delete;
+
+  qint64 LongestWaitMs() const { return longest_ms_; }
+  // When the longest wait ended, in ms after `start`.
+  qint64 LongestEndedMs(std::chrono::steady_clock::time_point start) const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(longest_at_ - start).count();
+  }
+  // The oldest ping not yet taken counts too.
+  void TakePending() { QCoreApplication::sendPostedEvents(this); }
+
+  bool event(QEvent* event) override {
+    if (event->type() != Ping::kType) {
+      return QObject::event(event);
+    }
+    const auto waited = std::chrono::steady_clock::now() - static_cast<Ping*>(event)->sent;
+    const qint64 waited_ms = std::chrono::duration_cast<std::chrono::milliseconds>(waited).count();
+    if (waited_ms > longest_ms_) {
+      longest_ms_ = waited_ms;
+      longest_at_ = std::chrono::steady_clock::now();
+    }
+    return true;
+  }
+
+ private:
+  struct Ping : QEvent {
+    static constexpr auto kType = static_cast<QEvent::Type>(QEvent::User + 17);
+    explicit Ping(std::chrono::steady_clock::time_point at) : QEvent(kType), sent(at) {}
+    std::chrono::steady_clock::time_point sent;
+  };
+
+  std::thread thread_;
+  std::atomic<bool> stop_ = false;
+  qint64 longest_ms_ = 0;
+  std::chrono::steady_clock::time_point longest_at_;
+};
+
+// Whether the list's first rows, as the view has them, are in the list's
+// order: a sample, as checking tens of millions of rows while the box is up
+// would hold up the pings the test measures.
+bool RowsInOrder(const ListBox& list) {
+  const int rows = std::min(list.model()->rowCount(), 100'000);
+  for (int row = 1; row < rows; ++row) {
+    if (marrowick::CompareLines(list.Line(row - 1), list.Line(row)) > 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Opens the list's menu and takes "Copy all lines"; reports the box that
+// shows, if any, and dismisses it.
+QString CopyAllLines(ListBox& list) {
+  QString text;
+  bool taken = false;
+  QTimer pick;
+  QObject::connect(&pick, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      text = box->text();
+      box->button(QMessageBox::Ok)->click();
+      return;
+    }
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr) {
+      return;
+    }
+    if (taken) {
+      menu->close();  // a copy that was refused leaves the menu up here
+      return;
+    }
+    for (QAction* action : menu->actions()) {
+      if (action->text() == "Copy all lines") {
+        taken = true;
+        // Queued, as a click would come: this timer must be free to take the
+        // box that may follow.
+        QMetaObject::invokeMethod(action, &QAction::trigger, Qt::QueuedConnection);
+      }
+    }
+  });
+  pick.start(5);
+  QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                         list.viewport()->mapToGlobal(QPoint(5, 5)));
+  QCoreApplication::sendEvent(list.viewport(), &menu);
+  QElapsedTimer waited;
+  waited.start();
+  while (text.isEmpty() && waited.elapsed() < kAnswerWithinMs) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return text;
+}
+
 // The child: the window, confined, reading the block. Exits 0 when it could
 // run the read; the parent judges what it reports.
 int Child(const std::string& path, const std::string& before, const MemoryGroup* group,
-          int report) {
+          qint64 watch_after_ok_ms, bool copy_all, int report) {
   if (group != nullptr && !group->Enter()) {
     return 20;
   }
@@ -269,30 +395,37 @@ int Child(const std::string& path, const std::string& before, const MemoryGroup*
   // OK once the box has been painted. A timer, not a queued call: the read
   // lets queued calls through while it runs, and holds timers until it is done.
   QString text;
+  ListBox& list = *form.ListBox1;
+  int rows_at_box = -1;
+  std::uint64_t headroom_at_box = 0;
+  bool in_order_at_box = false;
   QTimer watcher;
   QObject::connect(&watcher, &QTimer::timeout, [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box != nullptr && (painted >= 0 || clock.elapsed() - shown > 3 * kPaintWithinMs)) {
       watcher.stop();
       text = box->text();
+      // What the list shows behind the box.
+      rows_at_box = list.model()->rowCount();
+      in_order_at_box = !list.Sorted() || RowsInOrder(list);
+      headroom_at_box = marrowick::MemoryHeadroom().Now().memory;
       ok = clock.elapsed();
       box->button(QMessageBox::Ok)->click();
     }
   });
   watcher.start(5);
+  auto pinger = std::make_unique<Pinger>();
+  const auto click = std::chrono::steady_clock::now();
   clock.start();
   QTest::mouseClick(form.Button1, Qt::LeftButton);
   application.removeEventFilter(&watch);
 
-  // The window answers once it shows the lines it kept (sorting them first
-  // after an earlier read) and its event loop turns, timers included.
-  ListBox& list = *form.ListBox1;
+  // The window answers once its event loop turns, timers included.
   const auto wait = [&](const std::function<bool()>& done) {
     while (!done() && clock.elapsed() - ok < 3 * kAnswerWithinMs) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
   };
-  wait([&list] { return list.model()->rowCount() == list.Count(); });
   bool answered = false;
   QTimer turn;
   turn.setSingleShot(true);
@@ -300,6 +433,15 @@ int Child(const std::string& path, const std::string& before, const MemoryGroup*
   turn.start(0);
   wait([&answered] { return answered; });
   const qint64 answer = clock.elapsed();
+  // Pings go on being answered after OK, while the program idles.
+  while (clock.elapsed() - ok < watch_after_ok_ms) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  pinger->TakePending();
+  const qint64 longest_ping = pinger->LongestWaitMs();
+  const qint64 longest_ping_at = pinger->LongestEndedMs(click);
+  pinger.reset();
+  const QString copy_text = copy_all ? CopyAllLines(list) : QString();
   QElapsedTimer repaint;
   repaint.start();
   form.ListBox1->viewport()->repaint();
@@ -313,10 +455,16 @@ int Child(const std::string& path, const std::string& before, const MemoryGroup*
       "repaint_ms=" + QString::number(repaint.elapsed()),
       "lines=" + QString::number(list.Count()),
       "rows_shown=" + QString::number(list.model()->rowCount()),
+      "rows_at_box=" + QString::number(rows_at_box),
+      "in_order_at_box=" + QString::number(in_order_at_box),
+      "longest_ping_ms=" + QString::number(longest_ping),
+      "longest_ping_at_ms=" + QString::number(longest_ping_at),
+      "headroom_at_box=" + QString::number(headroom_at_box),
+      "copy_text=" + copy_text,
       "sorted=" + QString::number(list.Sorted()),
       "first_line=" + QString::fromLatin1(
                           QByteArray(first.data(), static_cast<qsizetype>(first.size())).toHex()),
-      "allocated=" + QString::number(list.AllocatedBytes()),
+      "allocated=" + QString::number(list.Lines().AllocatedBytes()),
       // What showing the box and answering took on top of the list.
       "box_bytes=" +
           QString::number(testing_support::ProcessStatusBytes("VmHWM") - watch.resident_at_show),
@@ -341,24 +489,37 @@ class OutOfMemoryTest : public QObject {
 void OutOfMemoryTest::refusal_data() {
   QTest::addColumn<qint64>("group_limit");  // 0: the address space is capped instead
   // After a first read the list is in sorted mode, and sorts what it kept
-  // once the box is gone: that needs memory the list must have held back.
+  // before the box shows: with scratch the list must have held back.
   QTest::addColumn<bool>("read_before");
-  QTest::newRow("address space capped") << qint64{0} << false;
-  QTest::newRow("memory cgroup of 1 GiB") << qint64{1LL << 30} << false;
-  QTest::newRow("memory cgroup of 3 GiB") << qint64{3LL << 30} << false;
-  QTest::newRow("memory cgroup of 1 GiB, after a read") << qint64{1LL << 30} << true;
+  QTest::addColumn<QString>("block");  // "repeated", "sparse" or "names"
+  QTest::addColumn<qint64>("watch_after_ok_ms");
+  QTest::addColumn<bool>("copy_all");
+  QTest::newRow("address space capped") << qint64{0} << false << "repeated" << qint64{0} << false;
+  QTest::newRow("memory cgroup of 1 GiB")
+      << qint64{1LL << 30} << false << "sparse" << qint64{0} << false;
+  QTest::newRow("memory cgroup of 3 GiB")
+      << qint64{3LL << 30} << false << "sparse" << qint64{0} << false;
+  QTest::newRow("memory cgroup of 1 GiB, after a read")
+      << qint64{1LL << 30} << true << "sparse" << qint64{0} << false;
+  // Real names: the keyed sort's ties go on past the first key, and copying
+  // every line would take more than the group has left.
+  QTest::newRow("memory cgroup of 1 GiB, after a read, named rooms, then Copy all lines")
+      << qint64{1LL << 30} << true << "names" << qint64{10'000} << true;
 }
 
 void OutOfMemoryTest::refusal() {
   QFETCH(qint64, group_limit);
   QFETCH(bool, read_before);
+  QFETCH(QString, block);
+  QFETCH(qint64, watch_after_ok_ms);
+  QFETCH(bool, copy_all);
   const testing_support::TempDir dir;
   const std::string before =
       read_before ? dir.Write("before.srb", testing_support::Block({{2, "b"}, {1, "a"}})) : "";
   std::string path;
   long long rooms = 0;
   std::string first_line;
-  if (group_limit == 0) {
+  if (block == "repeated") {
     // Room 0 with an empty name, over and over: small to write, large to list.
     path = (dir.path() / "huge.srb").string();
     std::ofstream out(path, std::ios::binary);
@@ -369,13 +530,17 @@ void OutOfMemoryTest::refusal() {
     }
     rooms = kSmallRooms;
     first_line = "Room 00: ";
-  } else {
+  } else if (block == "sparse") {
     // Zeros: room 0 named by nine 0xFF bytes, 536 million times.
     path = (dir.path() / "sparse.srb").string();
     std::ofstream(path).close();
     QCOMPARE(::truncate(path.c_str(), kSparseBytes), 0);
     rooms = kSparseRooms;
     first_line = "Room 00: " + std::string(9, '\xFF');
+  } else {
+    path = (dir.path() / "named.srb").string();
+    QVERIFY(testing_support::WriteRandomBlock(path, kNamedRooms));
+    rooms = kNamedRooms;
   }
   std::unique_ptr<MemoryGroup> group;
   if (group_limit != 0) {
@@ -392,7 +557,7 @@ void OutOfMemoryTest::refusal() {
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(pipe_fds[0]);
-    ::_exit(Child(path, before, group.get(), pipe_fds[1]));
+    ::_exit(Child(path, before, group.get(), watch_after_ok_ms, copy_all, pipe_fds[1]));
   }
   ::close(pipe_fds[1]);
   QByteArray out;
@@ -435,13 +600,16 @@ void OutOfMemoryTest::refusal() {
   qInfo(
       "lines kept %lld of %lld, %.1f bytes held each; click to box %s ms, box painted %s ms "
       "later, OK to the window answering %s ms, list repainted in %s ms; box and answer took "
-      "%.1f MiB more; group peak %.0f MiB",
+      "%.1f MiB more; group peak %.0f MiB; longest wait of a ping %s ms (ending %s ms after "
+      "the click); memory left with the box up %.0f MiB",
       lines, rooms,
       report.value("allocated").toDouble() / static_cast<double>(std::max(1LL, lines)),
       qPrintable(report.value("click_to_box_ms")), qPrintable(report.value("box_painted_ms")),
       qPrintable(report.value("ok_to_answer_ms")), qPrintable(report.value("repaint_ms")),
       report.value("box_bytes").toDouble() / kMiB,
-      peak < 0 ? -1.0 : static_cast<double>(peak) / kMiB);
+      peak < 0 ? -1.0 : static_cast<double>(peak) / kMiB,
+      qPrintable(report.value("longest_ping_ms")), qPrintable(report.value("longest_ping_at_ms")),
+      report.value("headroom_at_box").toDouble() / kMiB);
 
   QCOMPARE(report.value("text"), QString("Unable to insert a line."));
   QVERIFY2(report.value("click_to_box_ms").toLongLong() >= 0, "the box's event loop never ran");
@@ -452,14 +620,27 @@ void OutOfMemoryTest::refusal() {
   // The first lines of the file, all shown; in file order on a first read.
   QVERIFY(lines > 0 && lines < rooms);
   QCOMPARE(report.value("rows_shown").toLongLong(), lines);
+  // Shown before the box, in the order they keep.
+  QCOMPARE(report.value("rows_at_box").toLongLong(), lines);
+  QCOMPARE(report.value("in_order_at_box"), QString("1"));
   QCOMPARE(report.value("sorted"), QString(read_before ? "1" : "0"));
-  QCOMPARE(report.value("first_line"),
-           QString::fromLatin1(QByteArray::fromStdString(first_line).toHex()));
+  if (!first_line.empty()) {
+    QCOMPARE(report.value("first_line"),
+             QString::fromLatin1(QByteArray::fromStdString(first_line).toHex()));
+  }
+  const qint64 longest_ping = report.value("longest_ping_ms").toLongLong();
+  QVERIFY2(longest_ping >= 0 && longest_ping <= kPingWithinMs,
+           "the window left a ping unanswered too long");
+  if (copy_all) {
+    QCOMPARE(report.value("copy_text"), QString("Not enough memory to copy the lines."));
+  }
   if (group_limit != 0) {
     // The group's page cache didn't pass for memory taken: the lines held
     // come near what the limit leaves them.
     QVERIFY2(report.value("allocated").toLongLong() >= group_limit / 3,
              qPrintable(report.value("allocated")));
+    // Nor did it crowd the list out: the group never reached its limit.
+    QVERIFY2(peak > 0 && peak < group_limit, qPrintable(QString::number(peak)));
   }
 }
 

@@ -12,12 +12,13 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
+#include "components/application.h"
+#include "components/listbox/listbox.h"
 #include "support/hostile_paths.h"
 #include "support/test_files.h"
 #include "ui/Unit1.h"
-#include "ui/application.h"
-#include "ui/listbox/listbox.h"
 
 using testing_support::Block;
 using testing_support::TempDir;
@@ -35,15 +36,16 @@ struct Box {
   int picture_width = 0;  // of the stop icon as shown
 };
 
-// Runs `action`, which may raise an error box, and reports the box.
+// Runs `action`, which may raise an error box, and reports the box;
+// `while_up` runs while the box is up, before its OK.
 template <typename Action>
-Box WithBox(Action action) {
+Box WithBox(Action action, const std::function<void()>& while_up = {}) {
   Box seen;
   // Looks for the box until it shows: it may come up at once or a few events
   // later (a read queued by an activation or a drop).
   QTimer poll;
   poll.setInterval(5);
-  QObject::connect(&poll, &QTimer::timeout, [&seen, &poll] {
+  QObject::connect(&poll, &QTimer::timeout, [&seen, &poll, &while_up] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box == nullptr) {
       return;
@@ -56,12 +58,24 @@ Box WithBox(Action action) {
     seen = {true,         box->windowTitle(),     box->text(),
             box->icon(),  box->standardButtons(), !box->button(QMessageBox::Ok)->icon().isNull(),
             picture_width};
+    if (while_up) {
+      while_up();
+    }
     box->button(QMessageBox::Ok)->click();
   });
   poll.start();
   action();
   QCoreApplication::processEvents();
   return seen;
+}
+
+// The rows the view shows, as it would paint them.
+QStringList ShownRows(const ListBox& list) {
+  QStringList rows;
+  for (int row = 0; row < list.model()->rowCount(); ++row) {
+    rows << list.model()->index(row, 0).data().toString();
+  }
+  return rows;
 }
 
 QStringList Lines(const ListBox& list) {
@@ -393,13 +407,17 @@ class TestUnit1 : public QObject {
     }
     form_->Edit2->setText(
         QString::fromStdString(dir.Write("rooms.srb", Block({{9, "c"}, {3, "b"}, {1, "a"}}))));
-    form_->ListBox1->SetCapacity(2);
-    const Box box = WithBox([&] { QTest::mouseClick(form_->Button1, Qt::LeftButton); });
+    form_->ListBox1->Lines().SetCapacity(2);
+    // The lines kept are on show, in their final order, before the box is.
+    QStringList behind_box;
+    const Box box = WithBox([&] { QTest::mouseClick(form_->Button1, Qt::LeftButton); },
+                            [&] { behind_box = ShownRows(*form_->ListBox1); });
     QVERIFY(box.shown);
     QCOMPARE(box.text, "Unable to insert a line.");
     QCOMPARE(form_->ListBox1->Sorted(), readBefore);
     const QStringList kept = readBefore ? QStringList{"Room 03: b", "Room 09: c"}
                                         : QStringList{"Room 09: c", "Room 03: b"};
+    QCOMPARE(behind_box, kept);
     QCOMPARE(Lines(*form_->ListBox1), kept);
   }
 

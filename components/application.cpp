@@ -1,0 +1,203 @@
+#include "components/application.h"
+
+#include <QCursor>
+#include <QFile>
+#include <QIcon>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QWidget>
+#include <new>
+#include <utility>
+
+#include "components/arguments.h"
+#include "components/desktop.h"
+#include "components/scaling.h"
+#include "text/messages.h"
+
+namespace {
+
+// Runs before QApplication exists: the layout does its own fitting to the
+// screen's density, so Qt must not scale it a second time.
+int& PrepareEnvironment(int& argc) {
+  qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  marrowick::ChoosePlatform();
+  return argc;
+}
+
+// Qt's own scaling is off, so the box's stop icon is sized here, with the
+// text: 32 pixels at 96 dpi, the classic message-box icon, scaled to the
+// screen's density.
+void FitIconToScreen(QMessageBox& box) {
+  constexpr int kStoredIconSize = 32;
+  QStyle* style = box.style();
+  const int dpi = qRound(box.screen()->logicalDotsPerInchY());
+  const int size = marrowick::MulDiv(kStoredIconSize, dpi, marrowick::kStoredDpi);
+  QPixmap icon =
+      style->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, &box).pixmap(QSize(size, size));
+  if (icon.width() != size) {  // an icon never grows past its largest picture
+    icon = icon.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  }
+  // The box's one picture is its icon; setIconPixmap() would forget that the
+  // box is a critical one, which screen readers announce.
+  for (auto* label : box.findChildren<QLabel*>()) {
+    if (!label->pixmap().isNull()) {
+      label->setPixmap(icon);
+      label->setFixedSize(icon.size());
+    }
+  }
+}
+
+}  // namespace
+
+Application::Application(int& argc, char** argv) : QApplication(PrepareEnvironment(argc), argv) {
+  // The icon lives in a static library: its resources need a nudge to link.
+  Q_INIT_RESOURCE(marrowick);
+  setWindowIcon(QIcon(QStringLiteral(":/marrowick.svg")));
+  // Ties the windows to the installed desktop entry (the Wayland app id).
+  setDesktopFileName(QStringLiteral("org.example.Marrowick"));
+}
+
+void Application::SetTitle(const QString& title) {
+  // Not the display name: Qt would append that to every window caption.
+  setApplicationName(title);
+}
+
+void Application::AdoptForm(std::unique_ptr<QWidget> form) {
+  form->setWindowIconText(Title());
+  main_form_ = std::move(form);
+}
+
+std::optional<int> Application::TakeArguments(int argc, const char* const* argv) {
+  const marrowick::CommandLine request = marrowick::ParseCommandLine(argc, argv);
+  if (request.kind != marrowick::CommandLine::Kind::kRun) {
+    return marrowick::AnswerCommandLine(request);
+  }
+  file_argument_ = request.file;
+  return std::nullopt;
+}
+
+int Application::Run() {
+  if (main_form_) {
+    main_form_->winId();  // the native window, for the hints to go on
+    marrowick::ApplyFrameHints(*main_form_);
+    main_form_->show();
+  }
+  return exec();
+}
+
+Application::Busy::Busy() : application_(qobject_cast<Application*>(instance())) {
+  if (application_ == nullptr) {
+    return;
+  }
+  ++application_->busy_;
+  setOverrideCursor(Qt::WaitCursor);
+  since_poll_.start();
+}
+
+Application::Busy::~Busy() {
+  if (application_ == nullptr) {
+    return;
+  }
+  restoreOverrideCursor();
+  if (--application_->busy_ == 0) {
+    for (const QPointer<QWidget>& window : std::exchange(application_->held_closes_, {})) {
+      if (window) {
+        QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
+      }
+    }
+  }
+}
+
+void Application::Busy::Poll() {
+  if (application_ == nullptr || since_poll_.elapsed() < kPollMs) {
+    return;
+  }
+  processEvents();
+  since_poll_.restart();
+}
+
+bool Application::HoldOff(QObject* receiver, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Timer:
+      // A held timer stays due and fires once the command is done.
+      return true;
+    case QEvent::Close:
+      // Held at the widget: the platform window hands the request on to it.
+      if (auto* window = qobject_cast<QWidget*>(receiver);
+          window != nullptr && window->isWindow()) {
+        held_closes_.emplace_back(window);
+        event->ignore();
+        return true;
+      }
+      return false;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+      return true;
+    default:
+      return event->isInputEvent();
+  }
+}
+
+void Application::RunHandler(const std::function<void()>& handler) {
+  auto* application = qobject_cast<Application*>(instance());
+  if (application == nullptr) {
+    handler();
+    return;
+  }
+  try {
+    handler();
+  } catch (...) {
+    // Not handled here: held until Qt's frames are behind us.
+    application->pending_ = std::current_exception();
+  }
+}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+  if (busy_ > 0 && HoldOff(receiver, event)) {
+    return true;
+  }
+  // The program's one catch: whatever escapes an event handler is shown here,
+  // and the program carries on.
+  try {
+    const bool handled = QApplication::notify(receiver, event);
+    if (pending_) {
+      std::rethrow_exception(std::exchange(pending_, nullptr));
+    }
+    return handled;
+  } catch (const std::exception& error) {
+    ShowException(error);
+  }
+  return false;
+}
+
+void Application::ShowException(const std::exception& error) {
+  if (const auto* known = dynamic_cast<const marrowick::Error*>(&error)) {
+    ShowError(known->text());
+  } else if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
+    ShowError(marrowick::FormatMessage(marrowick::Message::kOutOfMemory));
+  } else {
+    ShowError(error.what());
+  }
+}
+
+void Application::ShowError(std::string_view text) {
+  const std::string shown = marrowick::WithFullStop(text);
+  const QPointer<QWidget> active = activeWindow();
+  // The text holds file names as the file system's 8-bit bytes.
+  QMessageBox box(QMessageBox::Critical, Title(),
+                  QFile::decodeName(QByteArray(shown.data(), static_cast<qsizetype>(shown.size()))),
+                  QMessageBox::Ok, active);
+  // As a desktop's own message boxes: no icon on the button.
+  box.button(QMessageBox::Ok)->setIcon(QIcon());
+  FitIconToScreen(box);
+  box.exec();
+  // The window that was active carries on, with its focus where it was.
+  if (active) {
+    active->activateWindow();
+  }
+}

@@ -1,0 +1,100 @@
+#include "components/arguments.h"
+
+#include <string>
+#include <string_view>
+
+#include "os/file.h"
+
+namespace marrowick {
+
+namespace {
+
+constexpr std::string_view kHelp =
+    "Usage: marrowick [FILE]\n"
+    "List the rooms of a room-name block file in a window.\n"
+    "\n"
+    "With FILE, the window opens with FILE as its path and reads it at once.\n"
+    "\n"
+    "      --help     show this help and exit\n"
+    "      --version  show the version and exit\n"
+    "\n"
+    "Qt's own options (-platform NAME and the like) are accepted as well.\n";
+
+int Print(std::string_view text) {
+  const int reason = WriteAll(Stream::kOutput, text);
+  if (reason == 0) {
+    return 0;
+  }
+  WriteAll(Stream::kError, "marrowick: write error: " + ErrorText(reason) + "\n");
+  return 1;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (word == "--") {
+      break;
+    }
+    if (word == "--help") {
+      return {CommandLine::Kind::kHelp, {}, {}};
+    }
+    if (word == "--version") {
+      return {CommandLine::Kind::kVersion, {}, {}};
+    }
+  }
+  CommandLine request;
+  bool only_files = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (!only_files && word == "--") {
+      only_files = true;
+    } else if (!only_files && word.size() > 1 && word.front() == '-') {
+      return {CommandLine::Kind::kUsageError, {}, "unknown option '" + QByteArray(argv[i]) + "'"};
+    } else if (request.file) {
+      return {CommandLine::Kind::kUsageError, {}, "more than one FILE"};
+    } else {
+      request.file = QByteArray(argv[i]);
+    }
+  }
+  return request;
+}
+
+int AnswerCommandLine(const CommandLine& request) {
+  switch (request.kind) {
+    case CommandLine::Kind::kHelp:
+      return Print(kHelp);
+    case CommandLine::Kind::kVersion:
+      return Print("marrowick " MARROWICK_VERSION "\n");
+    case CommandLine::Kind::kUsageError:
+      WriteAll(Stream::kError, "marrowick: " + request.problem.toStdString() +
+                                   "\nUsage: marrowick [FILE]\n"
+                                   "Try 'marrowick --help' for more information.\n");
+      return 2;
+    case CommandLine::Kind::kRun:
+      break;
+  }
+  return -1;
+}
+
+std::optional<int> AnswerBeforeStart(int argc, const char* const* argv) {
+  const CommandLine request = ParseCommandLine(argc, argv);
+  if (request.kind == CommandLine::Kind::kRun) {
+    return std::nullopt;
+  }
+  if (request.kind == CommandLine::Kind::kUsageError) {
+    for (int i = 1; i < argc; ++i) {
+      const std::string_view word = argv[i];
+      if (word == "--") {
+        break;
+      }
+      if (word.size() > 1 && word[0] == '-' && word[1] != '-') {
+        return std::nullopt;
+      }
+    }
+  }
+  return AnswerCommandLine(request);
+}
+
+}  // namespace marrowick

@@ -1,0 +1,46 @@
+#include "components/listbox/line_model.h"
+
+#include <utility>
+
+#include "text/codepage.h"
+
+namespace marrowick {
+
+QString ShownText(std::string_view bytes) {
+  QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+  QChar* out = text.data();
+  for (const char byte : bytes) {
+    char16_t c = CodePageChar(static_cast<std::uint8_t>(byte));
+    if (c < 0x20) {
+      c = static_cast<char16_t>(0x2400 + c);
+    } else if (c == 0x7F) {
+      c = 0x2421;
+    }
+    *out++ = QChar(c);
+  }
+  return text;
+}
+
+LineModel::LineModel(QObject* parent, LineList::Headroom headroom)
+    : QAbstractListModel(parent), lines_(this, std::move(headroom)) {}
+
+int LineModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : lines_.Shown();
+}
+
+QVariant LineModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= lines_.Shown() ||
+      (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)) {
+    return {};
+  }
+  return ShownText(lines_.Line(index.row()));
+}
+
+Qt::ItemFlags LineModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) {
+    return Qt::NoItemFlags;
+  }
+  return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+}
+
+}  // namespace marrowick

@@ -1,0 +1,437 @@
+#include "components/listbox/listbox.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <utility>
+
+#include "components/application.h"
+#include "components/listbox/line_model.h"
+#include "components/listbox/list_accessible.h"
+#include "listcore/line_order.h"
+#include "text/messages.h"
+
+namespace {
+
+// Every row is one line of text, as high as the font needs and no higher.
+class RowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+    // No width of its own: rows take the view's width and long lines are
+    // elided, as there is no horizontal scroll bar.
+    return {0, ListBox::RowHeight(option.font)};
+  }
+};
+
+// A pixel offset that may not fit an int (500 million rows of 14 px) kept in
+// range; only rows near the viewport are ever drawn.
+int ClampToInt(qint64 value) {
+  return static_cast<int>(std::clamp<qint64>(value, INT_MIN / 2, INT_MAX / 2));
+}
+
+}  // namespace
+
+ListBox::ListBox(QWidget* parent)
+    : QAbstractItemView(parent),
+      model_(new marrowick::LineModel(this)),
+      row_height_(RowHeight(font())) {
+  marrowick::InstallListAccessibility();
+  setModel(model_);
+  setItemDelegate(new RowDelegate(this));
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setDragEnabled(false);
+  setDragDropMode(QAbstractItemView::NoDragDrop);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setTextElideMode(Qt::ElideRight);
+  elapsed_.start();
+  clock_ = [this] { return elapsed_.elapsed(); };
+}
+
+ListBox::~ListBox() = default;
+
+void ListBox::Clear() {
+  model_->Lines().Clear();
+  typed_.clear();
+}
+
+ListBox::Batch::Batch(ListBox& list) : batch_(list.model_->Lines()) {
+  list.typed_.clear();
+}
+
+void ListBox::Add(std::string_view line) {
+  model_->Lines().Add(line);
+}
+
+void ListBox::SetSorted(bool sorted) {
+  model_->Lines().SetSorted(sorted);
+}
+
+bool ListBox::Sorted() const {
+  return model_->Lines().Sorted();
+}
+
+int ListBox::Count() const {
+  return model_->Lines().Count();
+}
+
+std::string_view ListBox::Line(int row) const {
+  return model_->Lines().Line(row);
+}
+
+marrowick::LineList& ListBox::Lines() {
+  return model_->Lines();
+}
+
+const marrowick::LineList& ListBox::Lines() const {
+  return model_->Lines();
+}
+
+void ListBox::SetPulse(std::function<void()> pulse) {
+  model_->Lines().SetPulse(std::move(pulse));
+}
+
+int ListBox::RowHeight(const QFont& font) {
+  const QFontMetricsF metrics(font);
+  return static_cast<int>(std::ceil(metrics.ascent()) + std::ceil(metrics.descent()));
+}
+
+void ListBox::SetClock(std::function<qint64()> clock) {
+  clock_ = std::move(clock);
+}
+
+int ListBox::TopRow() const {
+  return verticalScrollBar()->value();
+}
+
+int ListBox::FullRows() const {
+  return std::max(1, viewport()->height() / row_height_);
+}
+
+QRect ListBox::visualRect(const QModelIndex& index) const {
+  if (!index.isValid() || index.model() != model_ || index.row() >= model_->rowCount()) {
+    return {};
+  }
+  const qint64 top = (qint64{index.row()} - TopRow()) * row_height_;
+  return {0, ClampToInt(top), viewport()->width(), row_height_};
+}
+
+void ListBox::scrollTo(const QModelIndex& index, ScrollHint hint) {
+  if (!index.isValid() || index.model() != model_) {
+    return;
+  }
+  const int row = index.row();
+  const int rows = FullRows();
+  int top = TopRow();
+  switch (hint) {
+    case EnsureVisible:
+      if (row < top) {
+        top = row;
+      } else if (row >= top + rows) {
+        top = row - rows + 1;
+      }
+      break;
+    case PositionAtTop:
+      top = row;
+      break;
+    case PositionAtBottom:
+      top = row - rows + 1;
+      break;
+    case PositionAtCenter:
+      top = row - rows / 2;
+      break;
+  }
+  verticalScrollBar()->setValue(top);  // the bar keeps it in range
+}
+
+QModelIndex ListBox::indexAt(const QPoint& point) const {
+  if (point.y() < 0 || point.x() < 0 || point.x() >= viewport()->width()) {
+    return {};
+  }
+  const qint64 row = TopRow() + qint64{point.y() / row_height_};
+  if (row >= model_->rowCount()) {
+    return {};
+  }
+  return model_->index(static_cast<int>(row));
+}
+
+void ListBox::reset() {
+  QAbstractItemView::reset();
+  updateGeometries();
+  // A reset replaces every line: a new list starts at its top.
+  verticalScrollBar()->setValue(0);
+  viewport()->update();
+}
+
+QModelIndex ListBox::moveCursor(CursorAction action, Qt::KeyboardModifiers) {
+  const int rows = model_->rowCount();
+  if (rows == 0) {
+    return {};
+  }
+  const QModelIndex current = currentIndex();
+  if (!current.isValid()) {
+    return model_->index(action == MoveEnd ? rows - 1 : 0);
+  }
+  qint64 row = current.row();
+  const int page = std::max(1, FullRows() - 1);
+  switch (action) {
+    case MoveUp:
+    case MovePrevious:
+      --row;
+      break;
+    case MoveDown:
+    case MoveNext:
+      ++row;
+      break;
+    case MovePageUp:
+      row -= page;
+      break;
+    case MovePageDown:
+      row += page;
+      break;
+    case MoveHome:
+      row = 0;
+      break;
+    case MoveEnd:
+      row = rows - 1;
+      break;
+    case MoveLeft:
+    case MoveRight:
+      return current;
+  }
+  return model_->index(static_cast<int>(std::clamp<qint64>(row, 0, rows - 1)));
+}
+
+int ListBox::horizontalOffset() const {
+  return 0;
+}
+
+int ListBox::verticalOffset() const {
+  return ClampToInt(qint64{TopRow()} * row_height_);
+}
+
+bool ListBox::isIndexHidden(const QModelIndex&) const {
+  return false;
+}
+
+void ListBox::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) {
+  const int rows = model_->rowCount();
+  const QRect area = rect.normalized();
+  const qint64 first = TopRow() + qint64{std::max(0, area.top()) / row_height_};
+  const qint64 last = std::min<qint64>(rows - 1, TopRow() + qint64{area.bottom() / row_height_});
+  QItemSelection selection;
+  if (rows > 0 && area.bottom() >= 0 && first <= last) {
+    selection.select(model_->index(static_cast<int>(first)), model_->index(static_cast<int>(last)));
+  }
+  selectionModel()->select(selection, command);
+}
+
+QRegion ListBox::visualRegionForSelection(const QItemSelection& selection) const {
+  const int top = TopRow();
+  const int bottom = top + FullRows();  // the row partly shown below the full ones
+  QRegion region;
+  for (const QItemSelectionRange& range : selection) {
+    const int first = std::max(range.top(), top);
+    const int last = std::min(range.bottom(), bottom);
+    if (range.isValid() && first <= last) {
+      region += QRect(0, (first - top) * row_height_, viewport()->width(),
+                      (last - first + 1) * row_height_);
+    }
+  }
+  return region;
+}
+
+void ListBox::updateGeometries() {
+  const int rows = model_->rowCount();
+  const int full = FullRows();
+  // The bar counts rows: at its end the last row is the bottom one shown
+  // whole. It shows only when there are more rows than fit.
+  verticalScrollBar()->setRange(0, std::max(0, rows - full));
+  verticalScrollBar()->setPageStep(full);
+  verticalScrollBar()->setSingleStep(1);
+  horizontalScrollBar()->setRange(0, 0);
+  QAbstractItemView::updateGeometries();
+}
+
+void ListBox::scrollContentsBy(int, int dy) {
+  // dy counts rows.
+  if (std::abs(dy) <= FullRows()) {
+    viewport()->scroll(0, dy * row_height_);
+  } else {
+    viewport()->update();
+  }
+}
+
+void ListBox::rowsInserted(const QModelIndex& parent, int start, int end) {
+  QAbstractItemView::rowsInserted(parent, start, end);
+  updateGeometries();
+  viewport()->update();
+}
+
+void ListBox::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  if (QAccessible::isActive() && current.isValid() && hasFocus()) {
+    QAccessibleEvent event(this, QAccessible::Focus);
+    event.setChild(current.row());
+    QAccessible::updateAccessibility(&event);
+  }
+  QAbstractItemView::currentChanged(current, previous);
+}
+
+void ListBox::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+  if (QAccessible::isActive()) {
+    // The first row of each change, as a list of single rows has no more.
+    if (!selected.isEmpty()) {
+      QAccessibleEvent event(this, QAccessible::SelectionAdd);
+      event.setChild(selected.front().top());
+      QAccessible::updateAccessibility(&event);
+    }
+    if (!deselected.isEmpty()) {
+      QAccessibleEvent event(this, QAccessible::SelectionRemove);
+      event.setChild(deselected.front().top());
+      QAccessible::updateAccessibility(&event);
+    }
+  }
+  QAbstractItemView::selectionChanged(selected, deselected);
+}
+
+void ListBox::paintEvent(QPaintEvent* event) {
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  const QStyle::State state = option.state;
+  const QModelIndex current = currentIndex();
+  const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
+  const qint64 top = TopRow();
+  const QRect area = event->rect();
+  const qint64 first = top + std::max(0, area.top()) / row_height_;
+  const qint64 last = std::min<qint64>(model_->rowCount() - 1, top + area.bottom() / row_height_);
+
+  QPainter painter(viewport());
+  for (qint64 row = first; row <= last; ++row) {
+    const QModelIndex index = model_->index(static_cast<int>(row));
+    option.rect = visualRect(index);
+    option.state = state;
+    if (selectionModel()->isSelected(index)) {
+      option.state |= QStyle::State_Selected;
+    }
+    if (focus && current == index) {
+      option.state |= QStyle::State_HasFocus;
+    }
+    itemDelegateForIndex(index)->paint(&painter, option, index);
+  }
+}
+
+void ListBox::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange) {
+    row_height_ = RowHeight(font());
+    updateGeometries();
+  }
+  QAbstractItemView::changeEvent(event);
+}
+
+void ListBox::keyboardSearch(const QString& search) {
+  const qint64 now = clock_();
+  if (typed_.isEmpty() || now - last_key_ms_ >= kTypeAheadPauseMs) {
+    typed_ = search;
+  } else {
+    typed_ += search;
+  }
+  last_key_ms_ = now;
+  SelectTyped();
+}
+
+void ListBox::CopySelected() {
+  const QModelIndexList selected = selectionModel()->selectedIndexes();
+  if (!selected.isEmpty()) {
+    QGuiApplication::clipboard()->setText(marrowick::ShownText(Line(selected.constFirst().row())));
+  }
+}
+
+void ListBox::CopyAll() {
+  // The text is UTF-16, two bytes a byte; the clipboard keeps a copy and
+  // makes a UTF-8 one for whoever pastes.
+  const std::uint64_t bytes = model_->Lines().TextBytes();
+  if (bytes > static_cast<std::uint64_t>(INT_MAX / 2) || !model_->Lines().Affords(5 * bytes)) {
+    throw marrowick::Error(marrowick::FormatMessage(marrowick::Message::kNotEnoughMemoryToCopy));
+  }
+  QString text;
+  text.reserve(static_cast<qsizetype>(bytes));
+  for (int row = 0; row < Count(); ++row) {
+    text += marrowick::ShownText(Line(row));
+    text += QLatin1Char('\n');
+  }
+  QGuiApplication::clipboard()->setText(text);
+}
+
+void ListBox::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  QAction* copy = menu.addAction(tr("Copy"));
+  Application::ConnectHandler(copy, &QAction::triggered, this, &ListBox::CopySelected);
+  copy->setShortcut(QKeySequence::Copy);
+  copy->setEnabled(selectionModel()->hasSelection());
+  QAction* copy_all = menu.addAction(tr("Copy all lines"));
+  // A copy too large for the memory left is refused through the error report.
+  Application::ConnectHandler(copy_all, &QAction::triggered, this, &ListBox::CopyAll);
+  copy_all->setEnabled(Count() > 0);
+  menu.exec(event->globalPos());
+}
+
+void ListBox::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Copy)) {
+    CopySelected();
+    event->accept();
+    return;
+  }
+  const bool command =
+      (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
+  if (event->key() == Qt::Key_Backspace && !command) {
+    const qint64 now = clock_();
+    // After a pause there is no prefix left to take a key back from; the key
+    // then goes on as any other.
+    if (!typed_.isEmpty() && now - last_key_ms_ < kTypeAheadPauseMs) {
+      typed_.chop(1);
+      last_key_ms_ = now;
+      SelectTyped();
+      event->accept();
+      return;
+    }
+  }
+  const QString text = event->text();
+  const bool printable =
+      !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+  if (printable && !command) {
+    keyboardSearch(text);
+    event->accept();
+    return;
+  }
+  QAbstractItemView::keyPressEvent(event);
+}
+
+void ListBox::SelectTyped() {
+  const auto prefix = marrowick::FoldTyped(std::u16string_view(
+      reinterpret_cast<const char16_t*>(typed_.utf16()), static_cast<std::size_t>(typed_.size())));
+  if (!prefix) {
+    return;
+  }
+  const int row = model_->Lines().FindPrefix(*prefix);
+  if (row < 0 || row >= model_->rowCount()) {
+    return;
+  }
+  const QModelIndex index = model_->index(row);
+  selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+  scrollTo(index);
+}

@@ -1,0 +1,145 @@
+// ListBox: the window's list of lines, an item view of one column of rows of
+// one height over a compact model of code page 1252 byte strings, with a
+// sorted mode and type-ahead.
+//
+// Sorted mode orders lines case-insensitively on their shown text, ties broken
+// by their bytes; line_order.h has the rule.
+//
+// Filling it the fast way: a Batch, Add() each line, SetSorted(true). The
+// batch clears the list; added lines are neither announced one by one nor
+// sorted one by one; SetSorted(), or the batch's end on any way out, shows
+// them all at once, sorted once in sorted mode, with nothing selected and the
+// first line at the top.
+//
+// The view keeps nothing per row: every row is as high as the font's text
+// cell, so where a row is follows from its number and the scroll position,
+// which counts rows. A list of hundreds of millions of lines shows, scrolls and
+// repaints as fast as one of ten. (Qt's list view keeps a table of row
+// positions even for rows of one size and rebuilds it on every reset: 88 ns
+// and 8 bytes a row measured, some 40 s and 4 GB for 500 million rows, while a
+// refusal's box waited unpainted.)
+//
+// Type-ahead: printable keys typed less than 500 ms apart make a prefix, and
+// the first line from the top that starts with it (case-insensitively, as in
+// the sort) is selected. Backspace takes back the last key; emptying the prefix
+// that way selects the first line. A key after a longer pause starts a new
+// prefix. When nothing matches the selection stays.
+//
+// Screen readers see a list (accessible role List) whose children are its
+// rows, each named by its text (list_accessible.h).
+#pragma once
+
+#include <QAbstractItemView>
+#include <QElapsedTimer>
+#include <QString>
+#include <functional>
+#include <string_view>
+
+#include "listcore/line_list.h"
+
+class QFont;
+
+namespace marrowick {
+class LineModel;
+}  // namespace marrowick
+
+class ListBox : public QAbstractItemView {
+  Q_OBJECT
+
+ public:
+  explicit ListBox(QWidget* parent = nullptr);
+  ~ListBox() override;
+
+  // Removes every line: nothing selected, scrolled to the top. The sorted mode
+  // stays.
+  void Clear();
+  // Clears the list and holds the lines added while it lives back from the
+  // view; when it ends, on every way out (a refused line included), they are
+  // shown at once, sorted first in sorted mode.
+  class Batch {
+   public:
+    explicit Batch(ListBox& list);
+
+   private:
+    marrowick::LineList::Batch batch_;
+  };
+  // Appends the line, or in sorted mode puts it after the lines that sort with
+  // or before it. When the list can't take it (capacity reached, out of
+  // memory, or too little memory would be left to sort and show the lines)
+  // throws marrowick::Error "Unable to insert a line" and the list is as it
+  // was.
+  void Add(std::string_view line);
+  void SetSorted(bool sorted);
+  bool Sorted() const;
+
+  int Count() const;
+  // The bytes of the line shown in `row` (top to bottom); valid until the next
+  // Add() or Clear().
+  std::string_view Line(int row) const;
+
+  // The lines themselves, without the view.
+  marrowick::LineList& Lines();
+  const marrowick::LineList& Lines() const;
+
+  // The row height for a font: its ascent and descent each rounded up to whole
+  // pixels, the text cell a hinted rasterizer lays a line out in (14 px for
+  // "Courier New" at 11 px).
+  static int RowHeight(const QFont& font);
+
+  // Type-ahead: adds the text to the prefix being typed and selects the first
+  // line that starts with it.
+  void keyboardSearch(const QString& search) override;
+
+  // Milliseconds from any fixed start, for the type-ahead pause; tests replace
+  // it to step time without waiting.
+  void SetClock(std::function<qint64()> clock);
+
+  // Called now and then during a long sort, to keep the window answering;
+  // see LineList::SetPulse.
+  void SetPulse(std::function<void()> pulse);
+
+  QRect visualRect(const QModelIndex& index) const override;
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+  QModelIndex indexAt(const QPoint& point) const override;
+  void reset() override;
+
+ protected:
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  int horizontalOffset() const override;
+  int verticalOffset() const override;
+  bool isIndexHidden(const QModelIndex& index) const override;
+  void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+  QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+  void updateGeometries() override;
+  void scrollContentsBy(int dx, int dy) override;
+  void rowsInserted(const QModelIndex& parent, int start, int end) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  // "Copy" and "Copy all lines".
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  static constexpr qint64 kTypeAheadPauseMs = 500;
+
+  int TopRow() const;
+  // Rows that fit whole in the viewport; at least one.
+  int FullRows() const;
+  // Selects, makes current and scrolls to the first line starting with the
+  // prefix typed so far.
+  void SelectTyped();
+  // Copying puts lines on the clipboard as they are shown: code page 1252,
+  // control codes as their pictures. A copy of every line too large for the
+  // memory left is refused with "Not enough memory to copy the lines".
+  void CopySelected();
+  void CopyAll();
+
+  marrowick::LineModel* model_;
+  int row_height_;
+  QElapsedTimer elapsed_;
+  std::function<qint64()> clock_;
+  QString typed_;
+  qint64 last_key_ms_ = 0;
+};

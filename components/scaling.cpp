@@ -1,0 +1,30 @@
+#include "components/scaling.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace marrowick {
+
+int MulDiv(int number, int numerator, int denominator) {
+  const std::int64_t product = std::int64_t{number} * numerator;
+  const std::int64_t half = denominator / 2;
+  return static_cast<int>((product >= 0 ? product + half : product - half) / denominator);
+}
+
+QRect Scale::Apply(const QRect& rect) const {
+  const int left = Apply(rect.x());
+  const int top = Apply(rect.y());
+  const int right = Apply(rect.x() + rect.width());
+  const int bottom = Apply(rect.y() + rect.height());
+  return {left, top, right - left, bottom - top};
+}
+
+Scale ComputeScale(int dpi, int stored_font_height, int stored_text_height,
+                   const std::function<double(int font_height)>& measure) {
+  const int font_height = MulDiv(stored_font_height, dpi, kStoredDpi);
+  const double ratio = measure(font_height) / measure(stored_font_height);
+  const int text_height = static_cast<int>(std::lround(stored_text_height * ratio));
+  return {font_height, text_height, stored_text_height};
+}
+
+}  // namespace marrowick

@@ -1,0 +1,26 @@
+// The sort of the list's lines: the order of line_order.h, equal lines kept in
+// the order they were added.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "listcore/line_store.h"
+
+namespace marrowick {
+
+// The sort's scratch per line at its peak, in bytes.
+inline constexpr std::uint64_t kSortBytesPerLine = 12;
+
+// Sorts the ids [first, last), each naming a line of `store`, by their lines.
+// The ids come in increasing order, as lines added in turn are stored, and
+// ids of equal lines stay in that order. The keyed sort takes
+// kSortBytesPerLine scratch bytes per id when `scratch_fits(bytes)` agrees;
+// otherwise it sorts in place, slower but needing nothing. `pulse`, when set,
+// is called now and then (a few times a millisecond at most), so that whoever
+// waits can keep a window answering.
+void SortLineIds(LineStore::Position* first, LineStore::Position* last, const LineStore& store,
+                 const std::function<bool(std::uint64_t bytes)>& scratch_fits,
+                 const std::function<void()>& pulse);
+
+}  // namespace marrowick

@@ -1,0 +1,141 @@
+// Linux: from 64 KiB on, blocks are mapped in 2 MiB aligned pieces that may be
+// backed by huge pages, and grown with mremap.
+//
+// Why mapped: a fresh page costs a fault on first touch, and on a virtual
+// machine faults are dear (about 3 ms per MB measured), so filling a list of a
+// million lines spent more time faulting than storing. A 2 MiB page takes one
+// fault where 4 KiB pages take 512. And when malloc frees a block it had
+// mapped, it keeps later blocks up to that size in its heap, where holes would
+// stay resident.
+#include "os/large_array.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace marrowick {
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kPage = 4096;
+// A table's first block: a few lines' worth, so that small lists stay small.
+constexpr std::size_t kFirstBlock = 64;
+
+void* Map(std::size_t bytes) {
+  void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return memory == MAP_FAILED ? nullptr : memory;
+}
+
+// `bytes` at a 2 MiB aligned address, where huge pages can back each whole
+// 2 MiB of it: a huge page more is mapped, then trimmed.
+char* MapAligned(std::size_t bytes) {
+  auto* start = static_cast<char*>(Map(bytes + kHugePage));
+  if (start == nullptr) {
+    return nullptr;
+  }
+  const auto address = reinterpret_cast<std::uintptr_t>(start);
+  const std::size_t head = (kHugePage - address % kHugePage) % kHugePage;
+  if (head != 0) {
+    ::munmap(start, head);
+  }
+  ::munmap(start + head + bytes, kHugePage - head);
+  return start + head;
+}
+
+void* MapLarge(std::size_t bytes) {
+  if (bytes < kHugePage) {
+    return Map(bytes);
+  }
+  void* memory = MapAligned(bytes);
+  if (memory == nullptr) {
+    memory = Map(bytes);  // short of address space: unaligned will do
+  }
+  if (memory != nullptr) {
+    ::madvise(memory, bytes, MADV_HUGEPAGE);  // a hint: fine if refused
+  }
+  return memory;
+}
+
+// Moves the pages of a mapped block to a larger mapping.
+void* GrowMapped(void* block, std::size_t held, std::size_t bytes) {
+  // In place when the addresses after the block are free: nothing moves. A
+  // block that outgrows 2 MiB moves once, to an aligned place, unless it is
+  // there already: a fault in an aligned 2 MiB then takes one huge page.
+  const bool aligned = reinterpret_cast<std::uintptr_t>(block) % kHugePage == 0;
+  void* grown = MAP_FAILED;
+  if (bytes < kHugePage || aligned) {
+    grown = ::mremap(block, held, bytes, 0);
+  }
+  if (grown != MAP_FAILED) {
+    return grown;
+  }
+  // Elsewhere, 2 MiB aligned so that huge pages move whole. This maps the new
+  // size before the old goes, so it needs more address space than the last
+  // resort below.
+  if (bytes >= kHugePage) {
+    if (char* aligned = MapAligned(bytes)) {
+      if (::mremap(block, held, held, MREMAP_MAYMOVE | MREMAP_FIXED, aligned) != MAP_FAILED) {
+        ::madvise(aligned, bytes, MADV_HUGEPAGE);
+        return aligned;
+      }
+      ::munmap(aligned, bytes);
+    }
+  }
+  grown = ::mremap(block, held, bytes, MREMAP_MAYMOVE);
+  return grown == MAP_FAILED ? nullptr : grown;
+}
+
+}  // namespace
+
+std::size_t BlockBytes(std::size_t bytes) {
+  if (bytes < kLargeFrom) {
+    return bytes;
+  }
+  const std::size_t unit = bytes < kHugePage ? kPage : kHugePage;
+  return (bytes + unit - 1) & ~(unit - 1);
+}
+
+std::size_t GrownBytes(std::size_t held, std::size_t needed) {
+  std::size_t grown = held < kLargeFrom ? std::max(held * 2, kFirstBlock) : held + held / 8;
+  if (grown >= kHugePage) {
+    // Whole huge pages, rounded down: past 2 MiB a table grows by at least
+    // one, and crossing 2 MiB doesn't double it.
+    grown = std::max(grown & ~(kHugePage - 1), (held & ~(kHugePage - 1)) + kHugePage);
+  }
+  return std::max(grown, needed);
+}
+
+void* ResizeBlock(void* block, std::size_t held, std::size_t used, std::size_t bytes) noexcept {
+  const std::size_t size = BlockBytes(bytes);
+  if (size < bytes) {
+    return nullptr;  // no such size
+  }
+  if (held >= kLargeFrom && size >= kLargeFrom) {
+    return GrowMapped(block, held, size);
+  }
+  void* fresh = size < kLargeFrom ? ::operator new(size, std::nothrow) : MapLarge(size);
+  if (fresh == nullptr) {
+    return nullptr;
+  }
+  if (used != 0) {
+    std::memcpy(fresh, block, used);
+  }
+  FreeBlock(block, held);
+  return fresh;
+}
+
+void FreeBlock(void* block, std::size_t held) noexcept {
+  if (block == nullptr) {
+    return;
+  }
+  if (held < kLargeFrom) {
+    ::operator delete(block);
+  } else {
+    ::munmap(block, held);
+  }
+}
+
+}  // namespace marrowick

@@ -1,0 +1,631 @@
+// The list box as a view: what its rows show, how it scrolls, type-ahead, keys
+// and clicks, what screen readers hear, and the code page tables its text
+// comes through. The lines' own order and refusals are the core's
+// (tests/listcore).
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStringDecoder>
+#include <QTest>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "components/listbox/line_model.h"
+#include "components/listbox/listbox.h"
+#include "listcore/line_order.h"
+#include "text/codepage.h"
+#include "text/messages.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Lines LinesOf(const ListBox& box) {
+  Lines lines;
+  for (int row = 0; row < box.Count(); ++row) {
+    lines.emplace_back(box.Line(row));
+  }
+  return lines;
+}
+
+void AddAll(ListBox& box, const Lines& lines) {
+  for (const auto& line : lines) {
+    box.Add(line);
+  }
+}
+
+QString Dump(const Lines& lines) {
+  QStringList shown;
+  for (const auto& line : lines) {
+    shown << QString::fromLatin1(QByteArray::fromStdString(line).toHex(' '));
+  }
+  return shown.join(" | ");
+}
+
+#define COMPARE_LINES(actual, expected)                                                   \
+  do {                                                                                    \
+    const Lines& actual_lines = (actual);                                                 \
+    const Lines& expected_lines = (expected);                                             \
+    QVERIFY2(actual_lines == expected_lines,                                              \
+             qPrintable("got " + Dump(actual_lines) + "\nwant " + Dump(expected_lines))); \
+  } while (false)
+
+QString Hex(int value, int digits) {
+  return QString::number(value, 16).toUpper().rightJustified(digits, '0');
+}
+
+// QAccessible::isActive() is the platform's to say: in Qt 6.4 only a screen
+// reader arriving switches it on, and QAccessible::setActive() merely tells
+// observers. The switch is in Qt's platform API (private headers); the
+// offscreen platform keeps Qt's generic accessibility, which it switches.
+bool SetAccessibilityActive(bool active) {
+  QPlatformIntegration* integration = QGuiApplicationPrivate::platformIntegration();
+  if (integration == nullptr) {
+    return false;
+  }
+  QPlatformAccessibility* accessibility = integration->accessibility();
+  if (accessibility == nullptr) {
+    return false;
+  }
+  accessibility->setActive(active);
+  return QAccessible::isActive() == active;
+}
+
+// Focus and selection events on ListBoxes, as "Focus 4", "SelectionAdd 4".
+QStringList recorded_events;
+
+void RecordEvent(QAccessibleEvent* event) {
+  if (qobject_cast<ListBox*>(event->object()) == nullptr) {
+    return;
+  }
+  QString name;
+  switch (event->type()) {
+    case QAccessible::Focus:
+      name = "Focus";
+      break;
+    case QAccessible::Selection:
+      name = "Selection";
+      break;
+    case QAccessible::SelectionAdd:
+      name = "SelectionAdd";
+      break;
+    case QAccessible::SelectionRemove:
+      name = "SelectionRemove";
+      break;
+    case QAccessible::SelectionWithin:
+      name = "SelectionWithin";
+      break;
+    default:
+      return;
+  }
+  recorded_events << name + ' ' + QString::number(event->child());
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Lines)
+Q_DECLARE_METATYPE(std::string)
+
+class ListBoxTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void addAndClear();
+  void batchShowsLinesAtOnce_data();
+  void batchShowsLinesAtOnce();
+  void displayText_data();
+  void displayText();
+  void codePageAgreesWithQt();
+  void foldAgreesWithQt();
+  void typeAhead_data();
+  void typeAhead();
+  void typeAheadScrollsToLine();
+  void rowHeight();
+  void scrollBarOnlyWhenRowsOverflow_data();
+  void scrollBarOnlyWhenRowsOverflow();
+  void scrollHints_data();
+  void scrollHints();
+  void keysAndClicks_data();
+  void keysAndClicks();
+  void accessibleEvents_data();
+  void accessibleEvents();
+};
+
+void ListBoxTest::addAndClear() {
+  ListBox box;
+  box.Add("Room 02: b");
+  box.Add("Room 01: a");
+  QCOMPARE(box.model()->rowCount(), 2);  // a plain Add shows at once
+  COMPARE_LINES(LinesOf(box), (Lines{"Room 02: b", "Room 01: a"}));
+
+  box.resize(200, 100);
+  box.show();
+  box.setCurrentIndex(box.model()->index(1, 0));
+  box.SetSorted(true);
+  box.Clear();
+  QCOMPARE(box.Count(), 0);
+  QCOMPARE(box.model()->rowCount(), 0);
+  QVERIFY(box.selectionModel()->selectedIndexes().isEmpty());
+  QVERIFY(box.Sorted());  // the mode outlives the lines
+
+  // Clear holds nothing back: each line shows as it comes, in its place.
+  box.Add("b");
+  box.Add("a");
+  QCOMPARE(box.model()->rowCount(), 2);
+  COMPARE_LINES(LinesOf(box), (Lines{"a", "b"}));
+}
+
+void ListBoxTest::batchShowsLinesAtOnce_data() {
+  QTest::addColumn<bool>("sorted");      // the mode before the batch
+  QTest::addColumn<bool>("setSorted");   // SetSorted(true) inside it
+  QTest::addColumn<bool>("refused");     // left by a refused line
+  QTest::addColumn<QString>("topLine");  // first shown after
+  QTest::newRow("SetSorted shows them") << false << true << false << "line 0";
+  QTest::newRow("its end shows them, unsorted") << false << false << false << "line 999";
+  QTest::newRow("its end shows them, sorted") << true << false << false << "line 0";
+  QTest::newRow("a refusal leaves it: shown all the same") << true << false << true << "line 0";
+}
+
+void ListBoxTest::batchShowsLinesAtOnce() {
+  QFETCH(bool, sorted);
+  QFETCH(bool, setSorted);
+  QFETCH(bool, refused);
+  QFETCH(QString, topLine);
+  ListBox box;
+  box.resize(200, 100);
+  AddAll(box, Lines(500, "old"));
+  box.SetSorted(sorted);
+  box.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&box));
+  box.setCurrentIndex(box.model()->index(400, 0));
+  box.scrollToBottom();
+  QVERIFY(box.verticalScrollBar()->value() > 0);
+  QSignalSpy inserted(box.model(), &QAbstractItemModel::rowsInserted);
+  QSignalSpy reset(box.model(), &QAbstractItemModel::modelReset);
+  if (refused) {
+    box.Lines().SetCapacity(1000);
+  }
+
+  bool threw = false;
+  try {
+    ListBox::Batch batch(box);
+    for (int i = 999; i >= 0; --i) {
+      box.Add("line " + std::to_string(i));
+    }
+    QCOMPARE(box.Count(), 1000);
+    QCOMPARE(box.model()->rowCount(), 0);  // held back
+    if (refused) {
+      box.Add("one too many");
+    }
+    if (setSorted) {
+      box.SetSorted(true);
+      QCOMPARE(box.model()->rowCount(), 1000);
+    }
+  } catch (const marrowick::Error&) {
+    threw = true;
+  }
+
+  QCOMPARE(threw, refused);
+  QCOMPARE(inserted.count(), 0);
+  QCOMPARE(reset.count(), 2);  // cleared, then shown
+  QCOMPARE(box.model()->rowCount(), 1000);
+  QVERIFY(box.selectionModel()->selectedIndexes().isEmpty());
+  QTRY_VERIFY(box.verticalScrollBar()->maximum() > 0);
+  QCOMPARE(box.verticalScrollBar()->value(), 0);
+  QCOMPARE(box.indexAt(QPoint(1, 1)).row(), 0);
+  QCOMPARE(box.indexAt(QPoint(1, 1)).data().toString(), topLine);
+}
+
+void ListBoxTest::displayText_data() {
+  QTest::addColumn<std::string>("bytes");
+  QTest::addColumn<QString>("shown");
+  QTest::newRow("room line") << std::string("Room 07: Kitchen") << QString("Room 07: Kitchen");
+  QTest::newRow("code page 1252") << std::string("\x80 \xE9\x9F")
+                                  << QString::fromUtf16(u"\u20AC \u00E9\u0178");
+  QTest::newRow("control pictures")
+      << std::string("a\x01\tb\x1F\x7F", 6) << QString::fromUtf16(u"a\u2401\u2409b\u241F\u2421");
+  QTest::newRow("NUL") << std::string("\0x", 2) << QString::fromUtf16(u"\u2400x");
+}
+
+void ListBoxTest::displayText() {
+  QFETCH(std::string, bytes);
+  QFETCH(QString, shown);
+  ListBox box;
+  box.Add("first");
+  box.Add(bytes);
+  const QModelIndex index = box.model()->index(1, 0);
+  QCOMPARE(index.data(Qt::DisplayRole).toString(), shown);
+  QCOMPARE(index.data(Qt::AccessibleTextRole).toString(), shown);
+  QCOMPARE(box.Line(1), std::string_view(bytes));
+
+  // What a screen reader gets for the row.
+  box.show();
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&box);
+  QVERIFY(list && list->tableInterface());
+  QAccessibleInterface* cell = list->tableInterface()->cellAt(1, 0);
+  QVERIFY(cell);
+  QCOMPARE(cell->text(QAccessible::Name), shown);
+}
+
+// Each byte shows as one character: a control code as its picture, any other
+// as its code page character, which must be one the window's font draws (a
+// control character would show as nothing, or break the row).
+void ListBoxTest::codePageAgreesWithQt() {
+  QStringDecoder decoder("windows-1252", QStringConverter::Flag::Stateless);
+  QVERIFY(decoder.isValid());
+  QStringList wrong;
+  for (int b = 0; b < 256; ++b) {
+    const char byte = static_cast<char>(b);
+    const QString qt = decoder(QByteArrayView(&byte, 1));
+    const char16_t ours = marrowick::CodePageChar(static_cast<std::uint8_t>(b));
+    if (qt.size() != 1 || qt.front().unicode() != ours) {
+      wrong << Hex(b, 2) + ": U+" + Hex(ours, 4) + ", Qt U+" +
+                   Hex(qt.isEmpty() ? 0 : qt.front().unicode(), 4);
+    }
+  }
+  QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(", ")));
+}
+
+// The sort's and type-ahead's case folding: each byte goes to the byte of its
+// upper-case character (Qt's simple mapping) where the code page has one.
+void ListBoxTest::foldAgreesWithQt() {
+  QStringDecoder decoder("windows-1252", QStringConverter::Flag::Stateless);
+  std::map<char16_t, int> byte_of;
+  for (int b = 0; b < 256; ++b) {
+    const char byte = static_cast<char>(b);
+    byte_of.emplace(QString(decoder(QByteArrayView(&byte, 1))).front().unicode(), b);
+  }
+  QCOMPARE(byte_of.size(), std::size_t{256});
+  QStringList wrong;
+  for (const auto& [c, b] : byte_of) {
+    const auto upper = byte_of.find(QChar(c).toUpper().unicode());
+    const int expected = upper == byte_of.end() ? b : upper->second;
+    const int folded = marrowick::FoldTable()[static_cast<std::size_t>(b)];
+    if (folded != expected) {
+      wrong << Hex(b, 2) + " folds to " + Hex(folded, 2) + ", not " + Hex(expected, 2);
+    }
+  }
+  QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(", ")));
+}
+
+void ListBoxTest::typeAhead_data() {
+  // Keys: '|' pauses for exactly the type-ahead pause, '\b' is Backspace, '#'
+  // reads the lines again (a Batch); keys are otherwise 100 ms apart. ""
+  // expects no selection.
+  QTest::addColumn<bool>("sorted");
+  QTest::addColumn<QString>("keys");
+  QTest::addColumn<QString>("selected");
+  QTest::newRow("first letter") << true << "b"
+                                << "Banana";
+  QTest::newRow("prefix, any case") << true << "BE"
+                                    << "berry";
+  QTest::newRow("prefix grows") << true << "apr"
+                                << "apricot";
+  QTest::newRow("no match keeps the selection") << true << "ax"
+                                                << "Apple";
+  QTest::newRow("no match, nothing selected") << true << "q"
+                                              << "";
+  QTest::newRow("pause starts a new prefix") << true << "a|c"
+                                             << "Cherry";
+  // "be" selects berry, "b" Banana, and an empty prefix Apple: each way a
+  // Backspace could go wrong selects another line.
+  QTest::newRow("backspace takes back one key") << true << "be\b"
+                                                << "Banana";
+  QTest::newRow("emptied prefix: first line") << true << "c\b"
+                                              << "Apple";
+  QTest::newRow("backspace after a pause") << true << "c|\b"
+                                           << "Cherry";
+  QTest::newRow("a new read starts a new prefix") << true << "d#a"
+                                                  << "Apple";
+  // "Room 10: " is shorter than the typed text and sorts right before the line
+  // asked for: the search passes over it.
+  QTest::newRow("prefix longer than a line it starts with") << true << "room 10: x"
+                                                            << "Room 10: Xylo";
+  QTest::newRow("8-bit letter") << true << QString::fromUtf16(u"\u00E9")
+                                << QString::fromUtf16(u"\u00C9clair");
+  QTest::newRow("not in the code page") << true << QString::fromUtf16(u"\u0436") << "";
+  QTest::newRow("unsorted: first from the top") << false << "b"
+                                                << "berry";
+  QTest::newRow("unsorted: prefix") << false << "ba"
+                                    << "Banana";
+}
+
+void ListBoxTest::typeAhead() {
+  QFETCH(bool, sorted);
+  QFETCH(QString, keys);
+  QFETCH(QString, selected);
+  const Lines lines{"Zed",       "berry",        "Cherry", std::string("\xC9") + "clair",
+                    "Banana",    "apricot",      "Apple",  "Date",
+                    "Room 10: ", "Room 10: Xylo"};
+  ListBox box;
+  AddAll(box, lines);
+  box.SetSorted(sorted);
+  qint64 now = 10000;
+  box.SetClock([&now] { return now; });
+
+  for (const QChar key : keys) {
+    if (key == '|') {
+      now += 400;  // with the next key's 100: the pause exactly
+      continue;
+    }
+    if (key == '#') {
+      ListBox::Batch batch(box);
+      AddAll(box, lines);
+      continue;
+    }
+    now += 100;
+    const int code = key == '\b' ? int{Qt::Key_Backspace} : int{key.toUpper().unicode()};
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, QString(key));
+    QApplication::sendEvent(&box, &press);
+  }
+
+  const QModelIndexList selection = box.selectionModel()->selectedIndexes();
+  if (selected.isEmpty()) {
+    QVERIFY(selection.isEmpty());
+    return;
+  }
+  QCOMPARE(selection.size(), 1);
+  QCOMPARE(selection.front().data().toString(), selected);
+  QCOMPARE(box.currentIndex(), selection.front());
+}
+
+void ListBoxTest::typeAheadScrollsToLine() {
+  ListBox box;
+  box.resize(200, 100);
+  {
+    ListBox::Batch batch(box);
+    for (int i = 999; i >= 0; --i) {
+      box.Add("Room " + std::to_string(i));
+    }
+    box.SetSorted(true);
+  }
+  box.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&box));
+
+  box.keyboardSearch("room 95");
+
+  // "Room 95" sorts right before "Room 950".
+  const QModelIndex current = box.currentIndex();
+  QCOMPARE(current.data().toString(), QString("Room 95"));
+  QVERIFY(box.viewport()->rect().contains(box.visualRect(current)));
+}
+
+void ListBoxTest::rowHeight() {
+  ListBox box;
+  QFont font("Courier New");
+  font.setPixelSize(11);
+  box.setFont(font);
+  QVERIFY2(QFontInfo(font).family() == "Liberation Mono",
+           "Courier New must map to Liberation Mono (package fonts-liberation)");
+  AddAll(box, {"Room 01: a", "Room 02: b", std::string(255, 'w')});  // the longest line
+  box.resize(200, 100);
+  box.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&box));
+
+  const QRect first = box.visualRect(box.model()->index(0, 0));
+  const QRect second = box.visualRect(box.model()->index(1, 0));
+  QCOMPARE(first.height(), 14);
+  QCOMPARE(second.top() - first.top(), 14);
+  // Long lines are cut at the view's edge, never scrolled sideways.
+  QVERIFY(!box.horizontalScrollBar()->isVisible());
+  QCOMPARE(box.visualRect(box.model()->index(2, 0)).width(), box.viewport()->width());
+}
+
+void ListBoxTest::scrollBarOnlyWhenRowsOverflow_data() {
+  QTest::addColumn<int>("extra");  // rows beyond those that fit whole
+  QTest::newRow("fewer rows than fit") << -1;
+  QTest::newRow("as many as fit") << 0;
+  QTest::newRow("one more") << 1;
+  QTest::newRow("a thousand more") << 1000;
+}
+
+// The bar counts rows; at its end the last row is the bottom one shown whole.
+void ListBoxTest::scrollBarOnlyWhenRowsOverflow() {
+  QFETCH(int, extra);
+  ListBox box;
+  box.resize(200, 100);
+  box.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&box));
+  const int fit = box.viewport()->height() / ListBox::RowHeight(box.font());
+
+  {
+    ListBox::Batch batch(box);
+    for (int i = 0; i < fit + extra; ++i) {
+      box.Add("Room " + std::to_string(1000 + i));
+    }
+    box.SetSorted(true);
+  }
+
+  QTRY_COMPARE(box.verticalScrollBar()->isVisible(), extra > 0);
+  QCOMPARE(box.verticalScrollBar()->maximum(), std::max(0, extra));
+  QVERIFY(!box.horizontalScrollBar()->isVisible());
+  box.scrollToBottom();
+  const QRect last = box.visualRect(box.model()->index(box.Count() - 1, 0));
+  QVERIFY(box.viewport()->rect().contains(last));
+  QCOMPARE(box.indexAt(last.center()).row(), box.Count() - 1);
+  QCOMPARE(box.indexAt(QPoint(1, 1)).row(), std::max(0, extra));
+}
+
+void ListBoxTest::scrollHints_data() {
+  // 100 rows in a view of 11 whole rows and half of a twelfth, scrolled to
+  // `top`; after scrollTo(`row`, `hint`) the top row is `expected` (89 at
+  // most: the last row at the bottom).
+  QTest::addColumn<int>("top");
+  QTest::addColumn<int>("row");
+  QTest::addColumn<QAbstractItemView::ScrollHint>("hint");
+  QTest::addColumn<int>("expected");
+  using View = QAbstractItemView;
+  QTest::newRow("EnsureVisible: in view stays") << 20 << 25 << View::EnsureVisible << 20;
+  QTest::newRow("EnsureVisible: the half row") << 20 << 31 << View::EnsureVisible << 21;
+  QTest::newRow("EnsureVisible: above, to the top") << 20 << 5 << View::EnsureVisible << 5;
+  QTest::newRow("EnsureVisible: below, to the bottom") << 20 << 60 << View::EnsureVisible << 50;
+  QTest::newRow("PositionAtTop") << 20 << 60 << View::PositionAtTop << 60;
+  QTest::newRow("PositionAtTop: near the end") << 20 << 95 << View::PositionAtTop << 89;
+  QTest::newRow("PositionAtBottom") << 20 << 60 << View::PositionAtBottom << 50;
+  QTest::newRow("PositionAtBottom: from below") << 70 << 60 << View::PositionAtBottom << 50;
+  QTest::newRow("PositionAtBottom: near the start") << 20 << 4 << View::PositionAtBottom << 0;
+  QTest::newRow("PositionAtCenter") << 20 << 60 << View::PositionAtCenter << 55;
+  QTest::newRow("PositionAtCenter: near the start") << 20 << 3 << View::PositionAtCenter << 0;
+  QTest::newRow("PositionAtCenter: near the end") << 20 << 98 << View::PositionAtCenter << 89;
+}
+
+void ListBoxTest::scrollHints() {
+  QFETCH(int, top);
+  QFETCH(int, row);
+  QFETCH(QAbstractItemView::ScrollHint, hint);
+  QFETCH(int, expected);
+  ListBox box;
+  for (int i = 0; i < 100; ++i) {
+    box.Add("Room " + std::to_string(100 + i));
+  }
+  box.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&box));
+  const int height = ListBox::RowHeight(box.font());
+  box.resize(200, box.height() - box.viewport()->height() + 11 * height + height / 2);
+  QTRY_COMPARE(box.viewport()->height(), 11 * height + height / 2);
+  box.verticalScrollBar()->setValue(top);
+  QCOMPARE(box.indexAt(QPoint(1, 1)).row(), top);
+
+  const QModelIndex index = box.model()->index(row, 0);
+  box.scrollTo(index, hint);
+
+  QCOMPARE(box.indexAt(QPoint(1, 1)).row(), expected);
+  QVERIFY(box.viewport()->rect().contains(box.visualRect(index)));
+}
+
+void ListBoxTest::keysAndClicks_data() {
+  // Keys pressed in turn (a number: the row clicked), then the current row:
+  // `row` plus `pages` times a page, the rows that fit whole less one.
+  QTest::addColumn<QList<int>>("keys");
+  QTest::addColumn<int>("row");
+  QTest::addColumn<int>("pages");
+  // Focus puts the current row, not yet selected, on the first row.
+  QTest::newRow("Down") << QList<int>{Qt::Key_Down} << 1 << 0;
+  QTest::newRow("Down again") << QList<int>{Qt::Key_Down, Qt::Key_Down} << 2 << 0;
+  QTest::newRow("Up") << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up} << 1 << 0;
+  QTest::newRow("End") << QList<int>{Qt::Key_End} << 99 << 0;
+  QTest::newRow("no row after the last") << QList<int>{Qt::Key_End, Qt::Key_Down} << 99 << 0;
+  QTest::newRow("Home") << QList<int>{Qt::Key_End, Qt::Key_Home} << 0 << 0;
+  QTest::newRow("no row before the first")
+      << QList<int>{Qt::Key_End, Qt::Key_Home, Qt::Key_Up} << 0 << 0;
+  QTest::newRow("Page Down") << QList<int>{Qt::Key_Home, Qt::Key_PageDown} << 0 << 1;
+  QTest::newRow("Page Up") << QList<int>{Qt::Key_End, Qt::Key_PageUp} << 99 << -1;
+  QTest::newRow("click") << QList<int>{2} << 2 << 0;
+  QTest::newRow("click after scrolling") << QList<int>{Qt::Key_End, 0} << 99 << -1;
+}
+
+// The current row moves, is selected alone, and is in view.
+void ListBoxTest::keysAndClicks() {
+  QFETCH(QList<int>, keys);
+  QFETCH(int, row);
+  QFETCH(int, pages);
+  ListBox box;
+  box.resize(200, 100);
+  AddAll(box, [] {
+    Lines lines;
+    for (int i = 0; i < 100; ++i) {
+      lines.push_back("Room " + std::to_string(100 + i));
+    }
+    return lines;
+  }());
+  box.show();
+  QVERIFY(QTest::qWaitForWindowActive(&box));
+  const int height = ListBox::RowHeight(box.font());
+  const int page = box.viewport()->height() / height - 1;
+
+  for (const int key : keys) {
+    if (key < 100) {
+      QTest::mouseClick(box.viewport(), Qt::LeftButton, {}, QPoint(5, key * height + height / 2));
+    } else {
+      QTest::keyClick(&box, static_cast<Qt::Key>(key));
+    }
+  }
+
+  const QModelIndex current = box.currentIndex();
+  QCOMPARE(current.row(), row + pages * page);
+  QCOMPARE(box.selectionModel()->selectedIndexes(), QModelIndexList{current});
+  QVERIFY(box.viewport()->rect().contains(box.visualRect(current)));
+}
+
+void ListBoxTest::accessibleEvents_data() {
+  // The row selected before (-1: none, the focus row 0 only current), what
+  // moves it (a key, or a number: the row selected by the program), whether
+  // the list has the focus, and the events a screen reader gets, in any
+  // order.
+  QTest::addColumn<int>("before");
+  QTest::addColumn<int>("move");
+  QTest::addColumn<bool>("focused");
+  QTest::addColumn<QStringList>("events");
+  QTest::newRow("Down") << 3 << int{Qt::Key_Down} << true
+                        << QStringList{"Focus 4", "SelectionAdd 4", "SelectionRemove 3"};
+  QTest::newRow("Up") << 3 << int{Qt::Key_Up} << true
+                      << QStringList{"Focus 2", "SelectionAdd 2", "SelectionRemove 3"};
+  QTest::newRow("End") << 3 << int{Qt::Key_End} << true
+                       << QStringList{"Focus 19", "SelectionAdd 19", "SelectionRemove 3"};
+  QTest::newRow("first selection: nothing removed")
+      << -1 << int{Qt::Key_Down} << true << QStringList{"Focus 1", "SelectionAdd 1"};
+  QTest::newRow("the focus elsewhere: selection only")
+      << 3 << 7 << false << QStringList{"SelectionAdd 7", "SelectionRemove 3"};
+}
+
+void ListBoxTest::accessibleEvents() {
+  QFETCH(int, before);
+  QFETCH(int, move);
+  QFETCH(bool, focused);
+  QFETCH(QStringList, events);
+  QWidget window;
+  window.resize(200, 200);
+  ListBox box(&window);
+  box.setGeometry(0, 0, 200, 150);
+  QLineEdit other(&window);
+  other.setGeometry(0, 160, 200, 30);
+  for (int i = 0; i < 20; ++i) {
+    box.Add("Room " + std::to_string(100 + i));
+  }
+  window.show();
+  QVERIFY(QTest::qWaitForWindowActive(&window));
+  QWidget& focus = focused ? static_cast<QWidget&>(box) : other;
+  focus.setFocus();
+  QTRY_VERIFY(focus.hasFocus());
+  if (before >= 0) {
+    box.selectionModel()->setCurrentIndex(box.model()->index(before, 0),
+                                          QItemSelectionModel::ClearAndSelect);
+  }
+
+  const bool was_active = QAccessible::isActive();
+  struct Listening {
+    bool was_active;
+    QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(&RecordEvent);
+    ~Listening() {
+      QAccessible::installUpdateHandler(previous);
+      SetAccessibilityActive(was_active);
+    }
+  } listening{was_active};
+  QVERIFY2(SetAccessibilityActive(true), "Qt's accessibility can't be switched on");
+  recorded_events.clear();
+
+  if (move >= 100) {
+    QTest::keyClick(&box, static_cast<Qt::Key>(move));
+  } else {
+    box.selectionModel()->setCurrentIndex(box.model()->index(move, 0),
+                                          QItemSelectionModel::ClearAndSelect);
+  }
+
+  QStringList got = recorded_events;
+  got.sort();
+  events.sort();
+  QCOMPARE(got, events);
+}
+
+QTEST_MAIN(ListBoxTest)
+#include "tst_listbox.moc"

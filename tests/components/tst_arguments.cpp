@@ -1,0 +1,116 @@
+// The command line: marrowick [FILE], --help, --version, and usage errors that
+// end the program before any window opens.
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "components/arguments.h"
+
+using Kind = marrowick::CommandLine::Kind;
+Q_DECLARE_METATYPE(Kind)
+
+class TestArguments : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void parse_data() {
+    QTest::addColumn<QList<QByteArray>>("words");
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("nothing") << QList<QByteArray>{} << Kind::kRun << QByteArray();
+    QTest::newRow("a file") << QList<QByteArray>{"a.srb"} << Kind::kRun << QByteArray("a.srb");
+    QTest::newRow("'-' is a file") << QList<QByteArray>{"-"} << Kind::kRun << QByteArray("-");
+    QTest::newRow("after --, a dash starts a file")
+        << QList<QByteArray>{"--", "-x.srb"} << Kind::kRun << QByteArray("-x.srb");
+    QTest::newRow("after --, --help is a file")
+        << QList<QByteArray>{"--", "--help"} << Kind::kRun << QByteArray("--help");
+    QTest::newRow("--help") << QList<QByteArray>{"--help"} << Kind::kHelp << QByteArray();
+    QTest::newRow("--help wins over an error")
+        << QList<QByteArray>{"a", "b", "--bogus", "--help"} << Kind::kHelp << QByteArray();
+    QTest::newRow("--version") << QList<QByteArray>{"--version"} << Kind::kVersion << QByteArray();
+    QTest::newRow("unknown option")
+        << QList<QByteArray>{"--bogus"} << Kind::kUsageError << QByteArray();
+    QTest::newRow("two files") << QList<QByteArray>{"a.srb", "b.srb"} << Kind::kUsageError
+                               << QByteArray();
+  }
+  void parse() {
+    QFETCH(QList<QByteArray>, words);
+    QFETCH(Kind, kind);
+    QFETCH(QByteArray, file);
+    std::vector<const char*> argv{"marrowick"};
+    for (const QByteArray& word : words) {
+      argv.push_back(word.constData());
+    }
+    const marrowick::CommandLine request =
+        marrowick::ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    QCOMPARE(request.kind, kind);
+    QCOMPARE(request.file.value_or(QByteArray()), file);
+    QCOMPARE(request.problem.isEmpty(), kind != Kind::kUsageError);
+  }
+
+  // The real program: answers and refusals come before any window, so they
+  // work with no display at all.
+  void program_data() {
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << QByteArray("Usage: marrowick [FILE]\n")
+                            << QByteArray();
+    QTest::newRow("--version") << QStringList{"--version"} << 0
+                               << QByteArray("marrowick " MARROWICK_VERSION "\n") << QByteArray();
+    QTest::newRow("two files") << QStringList{"a.srb", "b.srb"} << 2 << QByteArray()
+                               << QByteArray("marrowick: more than one FILE\nUsage:");
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << QByteArray()
+                                    << QByteArray("marrowick: unknown option '--bogus'\n");
+    // Qt takes its options first, then the rest is read as without them.
+    QTest::newRow("two files after Qt's options")
+        << QStringList{"-platform", "offscreen", "a.srb", "b.srb"} << 2 << QByteArray()
+        << QByteArray("marrowick: more than one FILE\n");
+  }
+  void program() {
+    QFETCH(QStringList, words);
+    QFETCH(int, status);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    QProcess process;
+    const QTemporaryDir runtime;  // Qt complains on stderr without one
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", runtime.path());
+    // No display: only what is answered before the application object
+    // exists can succeed, and a usage error must be one of those.
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(MARROWICK_BINARY), words);
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), status);
+    const QByteArray printed = process.readAllStandardOutput();
+    const QByteArray said = process.readAllStandardError();
+    QVERIFY2(printed.startsWith(out), printed.constData());
+    QVERIFY2(said.startsWith(err), said.constData());
+    QCOMPARE(printed.isEmpty(), out.isEmpty());
+    QCOMPARE(said.isEmpty(), err.isEmpty());
+  }
+
+  // With a FILE it starts as usual: here on a platform without X, where the
+  // window manager's hints are left out.
+  void startsWithAFile() {
+    const QTemporaryDir runtime;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", runtime.path());
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(MARROWICK_BINARY), {runtime.filePath("missing.srb")});
+    QVERIFY(process.waitForStarted());
+    QVERIFY2(!process.waitForFinished(1500), process.readAllStandardError().constData());
+    process.kill();
+    process.waitForFinished();
+  }
+};
+
+QTEST_APPLESS_MAIN(TestArguments)
+#include "tst_arguments.moc"

@@ -1,0 +1,282 @@
+// LargeArray and the blocks under it: small blocks double, mapped ones grow by
+// an eighth in whole pages, and in whole huge pages from 2 MiB; GrowthBytes
+// says what Reserve takes, values survive every move, and a table too large
+// is refused with the table as it was.
+#include "os/large_array.h"
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <ostream>
+#include <string>
+
+namespace {
+
+using marrowick::BlockBytes;
+using marrowick::GrownBytes;
+using marrowick::kLargeFrom;
+using marrowick::LargeArray;
+
+constexpr std::size_t kKiB = 1024;
+constexpr std::size_t kMiB = kKiB * kKiB;
+constexpr std::size_t kHugePage = 2 * kMiB;
+constexpr std::size_t kMaxSize = std::numeric_limits<std::size_t>::max();
+
+struct Growth {
+  std::string name;
+  std::size_t held;    // what the table holds, a block's size
+  std::size_t needed;  // what it must hold
+  std::size_t grown;   // GrownBytes
+  std::size_t block;   // what the grown block holds
+  // Names the row in test listings.
+  friend void PrintTo(const Growth& row, std::ostream* out) { *out << row.name; }
+};
+
+class GrowthTest : public testing::TestWithParam<Growth> {};
+
+TEST_P(GrowthTest, GrowsByTheRuleAndReserveTakesWhatGrowthBytesSaid) {
+  const Growth& row = GetParam();
+  EXPECT_EQ(GrownBytes(row.held, row.needed), row.grown);
+  EXPECT_EQ(BlockBytes(row.grown), row.block);
+
+  // One byte a value, so counts are bytes; from empty, Reserve asks for just
+  // what it is given.
+  LargeArray<char> table;
+  table.Reserve(row.held);
+  ASSERT_EQ(table.AllocatedBytes(), row.held);
+  const std::size_t promised = table.GrowthBytes(row.needed);
+  table.Reserve(row.needed);
+  EXPECT_EQ(table.AllocatedBytes(), row.block);
+  EXPECT_EQ(promised, row.block - row.held);
+  EXPECT_EQ(table.capacity(), row.block);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, GrowthTest,
+    testing::Values(
+        Growth{"FirstBlockIs64Bytes", 0, 1, 64, 64}, Growth{"SmallBlockDoubles", 64, 65, 128, 128},
+        Growth{"MoreThanDoublingWhenNeeded", 64, 1000, 1000, 1000},
+        // The last copied block doubles; the block it is copied to is mapped.
+        Growth{"LastSmallBlockDoublesIntoPages", kLargeFrom - 1, kLargeFrom, 2 * kLargeFrom - 2,
+               2 * kLargeFrom},
+        Growth{"MappedBlockGrowsByAnEighth", kLargeFrom, kLargeFrom + 1, 72 * kKiB, 72 * kKiB},
+        Growth{"AnEighthRoundedUpToWholePages", 72 * kKiB, 72 * kKiB + 1, 81 * kKiB, 84 * kKiB},
+        Growth{"MoreThanAnEighthWhenNeeded", kMiB, 1536 * kKiB + 1, 1536 * kKiB + 1, 1540 * kKiB},
+        // An eighth more would be 2160 KiB, a second huge page barely touched.
+        Growth{"CrossingAHugePageStopsAtIt", 1920 * kKiB, 1920 * kKiB + 1, kHugePage, kHugePage},
+        Growth{"HugeBlockGrowsByAtLeastAHugePage", kHugePage, kHugePage + 1, 2 * kHugePage,
+               2 * kHugePage},
+        Growth{"LargeBlockGrowsByAnEighthRoundedDown", 100 * kMiB, 100 * kMiB + 1, 112 * kMiB,
+               112 * kMiB},
+        Growth{"MoreThanAnEighthWhenNeededInHugePages", 4 * kMiB, 7 * kMiB + 1, 7 * kMiB + 1,
+               8 * kMiB}),
+    [](const auto& info) { return info.param.name; });
+
+struct Block {
+  std::string name;
+  std::size_t bytes;
+  std::size_t held;  // BlockBytes
+  // Names the row in test listings.
+  friend void PrintTo(const Block& row, std::ostream* out) { *out << row.name; }
+};
+
+class BlockTest : public testing::TestWithParam<Block> {};
+
+TEST_P(BlockTest, HoldsWholePagesOnceMapped) {
+  EXPECT_EQ(BlockBytes(GetParam().bytes), GetParam().held);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, BlockTest,
+    testing::Values(Block{"SmallAsAskedFor", kLargeFrom - 1, kLargeFrom - 1},
+                    Block{"MappedInWholePages", kLargeFrom + 1, kLargeFrom + 4 * kKiB},
+                    Block{"WholePagesAsTheyAre", kLargeFrom, kLargeFrom},
+                    Block{"BelowAHugePageInPagesNotHugePages", kHugePage - 8 * kKiB + 1,
+                          kHugePage - 4 * kKiB},
+                    Block{"FromAHugePageInWholeHugePages", kHugePage + 1, 2 * kHugePage},
+                    Block{"WholeHugePagesAsTheyAre", 3 * kHugePage, 3 * kHugePage}),
+    [](const auto& info) { return info.param.name; });
+
+// 12 bytes: a block's last bytes may hold part of one more, which must not
+// count as room.
+struct Entry {
+  std::uint32_t index;
+  std::uint32_t mixed;
+  std::uint32_t inverse;
+  bool operator==(const Entry&) const = default;
+};
+static_assert(sizeof(Entry) == 12);
+
+Entry EntryFor(std::size_t i) {
+  const auto index = static_cast<std::uint32_t>(i);
+  return {index, index * 2654435761u, ~index};
+}
+
+// The first value that isn't the one put there; size() when none.
+std::size_t FirstWrong(const LargeArray<Entry>& table) {
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (!(table[i] == EntryFor(i))) {
+      return i;
+    }
+  }
+  return table.size();
+}
+
+// From empty to 8 MiB a few values at a time, as a list is filled: through
+// the copies of small blocks, the copy to the first mapped one, and the moves
+// of mapped ones, below 2 MiB and in huge pages.
+TEST(LargeArrayTest, ValuesSurviveEveryGrowthAndGrowthBytesSaysWhatItTakes) {
+  LargeArray<Entry> table;
+  int copied_to_mapped = 0;
+  int moved_below_huge = 0;
+  int moved_huge = 0;
+  std::size_t batch = 0;
+  while (table.AllocatedBytes() < 8 * kMiB) {
+    batch = batch % 7 + 1;
+    const std::size_t count = table.size() + batch;
+    const std::size_t held = table.AllocatedBytes();
+    const std::size_t promised = table.GrowthBytes(count);
+    table.Reserve(count);
+    ASSERT_EQ(table.AllocatedBytes() - held, promised) << "from " << held << " bytes";
+    if (table.AllocatedBytes() != held) {
+      ASSERT_EQ(table.capacity(), table.AllocatedBytes() / sizeof(Entry));
+      ASSERT_EQ(FirstWrong(table), table.size()) << "from " << held << " bytes";
+      if (table.AllocatedBytes() >= kHugePage) {
+        // Huge pages back only whole aligned 2 MiB.
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(table.data()) % kHugePage, 0u);
+      }
+      copied_to_mapped += held < kLargeFrom && table.AllocatedBytes() >= kLargeFrom;
+      moved_below_huge += held >= kLargeFrom && held < kHugePage;
+      moved_huge += held >= kHugePage;
+    }
+    ASSERT_GE(table.capacity(), count);
+    Entry* const at = table.Extend(batch);
+    ASSERT_EQ(at, table.data() + count - batch);
+    for (std::size_t i = 0; i < batch; ++i) {
+      at[i] = EntryFor(count - batch + i);
+    }
+  }
+  EXPECT_EQ(FirstWrong(table), table.size());
+  // Every kind of growth was taken.
+  EXPECT_EQ(copied_to_mapped, 1);
+  EXPECT_GT(moved_below_huge, 0);
+  EXPECT_GT(moved_huge, 0);
+}
+
+// Whether the page holding `byte` is mapped: mincore refuses pages that
+// aren't.
+bool Mapped(const char* byte) {
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const char* start = byte - (reinterpret_cast<std::uintptr_t>(byte) & (page - 1));
+  unsigned char resident = 0;
+  return ::mincore(const_cast<char*>(start), 1, &resident) == 0;
+}
+
+TEST(LargeArrayTest, ReleaseGivesTheBlockBackAndStartsAfresh) {
+  for (const std::size_t bytes : {std::size_t{100}, kLargeFrom, 4 * kMiB}) {
+    SCOPED_TRACE(bytes);
+    LargeArray<char> table;
+    table.Reserve(bytes);
+    ASSERT_GE(table.capacity(), bytes);
+    std::memset(table.Extend(bytes), 'x', bytes);
+    const char* const block = table.data();
+    const std::size_t held = table.AllocatedBytes();
+    const bool mapped = held >= kLargeFrom;
+    if (mapped) {
+      ASSERT_TRUE(Mapped(block + held - 1));
+    }
+
+    table.Release();
+    if (mapped) {
+      // All of it: the first and the last page.
+      EXPECT_FALSE(Mapped(block));
+      EXPECT_FALSE(Mapped(block + held - 1));
+    }
+    EXPECT_EQ(table.data(), nullptr);
+    EXPECT_EQ(table.size(), 0u);
+    EXPECT_EQ(table.capacity(), 0u);
+    EXPECT_EQ(table.AllocatedBytes(), 0u);
+
+    table.Reserve(1);
+    EXPECT_EQ(table.AllocatedBytes(), 64u);
+  }
+}
+
+using Value = std::uint64_t;
+
+// The most Reserve takes at all, half the address space: more than a 64-bit
+// system can map.
+constexpr std::size_t kLargestCount = kMaxSize / 2 / sizeof(Value);
+// A count whose bytes wrap around to a few: (kMaxSize / 8 + 2) * 8 is 8.
+constexpr std::size_t kWrappingCount = kMaxSize / sizeof(Value) + 2;
+
+struct TooLarge {
+  std::string name;
+  std::size_t values;  // in the table beforehand
+  std::size_t count;   // asked for
+  // Names the row in test listings.
+  friend void PrintTo(const TooLarge& row, std::ostream* out) { *out << row.name; }
+};
+
+class TooLargeTest : public testing::TestWithParam<TooLarge> {};
+
+bool Intact(const LargeArray<Value>& table) {
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (table[i] != i * 3 + 1) {
+      return false;
+    }
+  }
+  return true;
+}
+
+TEST_P(TooLargeTest, IsRefusedWithTheTableAsItWas) {
+  const TooLarge& row = GetParam();
+  LargeArray<Value> table;
+  table.Reserve(row.values);
+  ASSERT_GE(table.capacity(), row.values);
+  Value* const at = table.Extend(row.values);
+  for (std::size_t i = 0; i < row.values; ++i) {
+    at[i] = i * 3 + 1;
+  }
+  const Value* const data = table.data();
+  const std::size_t capacity = table.capacity();
+  const std::size_t held = table.AllocatedBytes();
+
+  // More than any headroom, so that a caller that asks first refuses too.
+  EXPECT_GT(table.GrowthBytes(row.count), kMaxSize / 4);
+  EXPECT_THROW(table.Reserve(row.count), std::bad_alloc);
+  EXPECT_EQ(table.data(), data);
+  EXPECT_EQ(table.size(), row.values);
+  EXPECT_EQ(table.capacity(), capacity);
+  EXPECT_EQ(table.AllocatedBytes(), held);
+  EXPECT_TRUE(Intact(table));
+
+  // The block is still the table's own: it grows on.
+  table.Reserve(capacity + 1);
+  EXPECT_GT(table.capacity(), capacity);
+  EXPECT_TRUE(Intact(table));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, TooLargeTest,
+    testing::Values(TooLarge{"LargestCountFromSmallTable", 5, kLargestCount},
+                    TooLarge{"LargestCountFromMappedTable", kMiB, kLargestCount},
+                    TooLarge{"WrappingCountFromSmallTable", 5, kWrappingCount},
+                    TooLarge{"WrappingCountFromMappedTable", kMiB, kWrappingCount}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(ResizeBlockTest, RefusesASizeNoBlockCanHave) {
+  // Rounded up to whole huge pages, this wraps around to nothing.
+  const std::size_t bytes = kMaxSize - 1;
+  void* const block = marrowick::ResizeBlock(nullptr, 0, 0, bytes);
+  EXPECT_EQ(block, nullptr);
+  marrowick::FreeBlock(block, BlockBytes(bytes));
+}
+
+}  // namespace
