@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The layers as the tree shows them, checked:
+#  - each folder includes from its own layer and those below it only;
+#  - Qt appears in the window's folders only, and system headers in the OS
+#    layer's implementations and the front ends only;
+#  - the programs of the lower layers link no Qt.
+# Usage: check_layers.sh SOURCE_DIR [BINARY...]
+set -euo pipefail
+root="$1"
+shift
+cd "$root"
+status=0
+
+# What each folder may include of ours.
+declare -A allowed=(
+  [text]="text"
+  [os]="os"
+  [roomnames]="roomnames text os"
+  [listcore]="listcore text os"
+  [cli]="cli roomnames text os"
+  [components]="components listcore text os"
+  [ui]="ui components roomnames listcore text os"
+)
+# Where Qt, and where the system's own headers, may be included.
+qt_folders="components ui"
+system_folders="os/linux os/windows components ui"
+system_headers='<(unistd|fcntl|poll|signal|dlfcn|pthread|malloc|windows|io)\.h>|<(sys|X11|xcb)/'
+
+for folder in "${!allowed[@]}"; do
+  while IFS= read -r file; do
+    while IFS= read -r include; do
+      layer="${include%%/*}"
+      if [[ " ${allowed[$folder]} " != *" $layer "* ]]; then
+        echo "$file includes \"$include\": $folder/ may include from ${allowed[$folder]} only" >&2
+        status=1
+      fi
+    done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file" | grep / || true)
+    if [[ " $qt_folders " != *" $folder "* ]] && grep -qE '^#include <Q' "$file"; then
+      echo "$file includes Qt: only ${qt_folders// /, } may" >&2
+      status=1
+    fi
+    in_system_folder=false
+    for allowed_folder in $system_folders; do
+      [[ "$file" == "$allowed_folder"/* ]] && in_system_folder=true
+    done
+    if ! "$in_system_folder" && grep -qE "^#include ($system_headers)" "$file"; then
+      echo "$file includes a system header: only ${system_folders// /, } may" >&2
+      status=1
+    fi
+  done < <(git ls-files -co --exclude-standard -- "$folder/*.h" "$folder/*.cpp")
+done
+
+for binary in "$@"; do
+  if ldd "$binary" | grep -q 'libQt'; then
+    echo "$binary links Qt" >&2
+    status=1
+  fi
+done
+[ "$status" -eq 0 ] && echo "layers: as the tree shows them"
+exit "$status"
