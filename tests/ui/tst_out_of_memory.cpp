@@ -639,8 +639,10 @@ void OutOfMemoryTest::refusal() {
     // come near what the limit leaves them.
     QVERIFY2(report.value("allocated").toLongLong() >= group_limit / 3,
              qPrintable(report.value("allocated")));
-    // Nor did it crowd the list out: the group never reached its limit.
-    QVERIFY2(peak > 0 && peak < group_limit, qPrintable(QString::number(peak)));
+    // Nor did it crowd the list out: the group never came near its limit,
+    // where the kernel starts taking pages back (the group's peak stops just
+    // short of the limit itself).
+    QVERIFY2(peak > 0 && peak < group_limit - 16 * kMiB, qPrintable(QString::number(peak)));
   }
 }
 
