@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "os/command_line.h"
 #include "os/file.h"
 #include "roomnames/read_room_lines.h"
 #include "text/codepage.h"
@@ -132,10 +133,12 @@ int PrintRoomLines(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Kept while the options, which point into it, are in use.
+  const std::vector<std::string> args = marrowick::CommandLineArguments(argc, argv);
   Options options;
   bool only_files = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
     if (only_files || arg == "-" || !arg.starts_with('-')) {
       options.files.push_back(arg);
     } else if (arg == "--") {

@@ -1,6 +1,6 @@
 // Reading a file that this program alone holds open, and the standard streams:
 // the file access the reader and the command need, one implementation per
-// system (os/linux/file.cpp).
+// system (os/linux/file.cpp, os/windows/file.cpp).
 #pragma once
 
 #include <cstddef>
@@ -19,8 +19,9 @@ namespace marrowick {
 // at once, without blocking.
 class ExclusiveFile {
  public:
-  // Nothing when the file can't be opened so; `path` is used byte for byte,
-  // as the system's file name.
+  // Nothing when the file can't be opened so. On Linux `path` is used byte
+  // for byte, as the system's file name; on Windows it is UTF-8, and a path
+  // that isn't (or holds a NUL) is refused.
   static std::unique_ptr<ExclusiveFile> Open(std::string_view path);
   ~ExclusiveFile();
   ExclusiveFile(const ExclusiveFile&) = delete;
@@ -36,7 +37,8 @@ class ExclusiveFile {
   std::optional<std::int64_t> Size() const;
   // Whether standard output is this very file (`roomnames F >> F`).
   bool IsStandardOutput() const;
-  // The reason the last refused call gave, for ErrorText().
+  // The reason the last refused call gave, for ErrorText(): the system's own
+  // code (errno on Linux, GetLastError() on Windows).
   int LastError() const { return last_error_; }
 
  private:

@@ -1,7 +1,8 @@
 // Memory for large tables of plain values: small ones from operator new,
 // large ones straight from the system, grown by handing the pages over to a
 // larger block rather than by copying them (os/linux/large_array.cpp says how
-// and why).
+// and why; os/windows/large_array.cpp how Windows, which can't move pages,
+// comes close).
 //
 // A table that doubles by copying needs its old and its new copy at once, so
 // near a memory limit it could only ever use half of what is left; grown in
@@ -19,13 +20,15 @@ namespace marrowick {
 inline constexpr std::size_t kLargeFrom = std::size_t{64} << 10;
 
 // What a block asked for with `bytes` really holds: mapped ones are whole
-// pages, and whole huge pages from 2 MiB on.
+// pages, and whole huge pages from 2 MiB on (Linux), or whole 64 KiB units
+// (Windows).
 std::size_t BlockBytes(std::size_t bytes);
 
 // The size to grow a block of `held` bytes to when it must hold `needed`:
-// twice while it is small and copied, an eighth more (at least a huge page)
-// once it is mapped and moved. Growing costs little then, so it can be often,
-// and a large table holds at most an eighth more than it needs.
+// twice while it is small and copied, an eighth more (at least a huge page,
+// or a 64 KiB unit on Windows) once it is mapped and moved. Growing costs
+// little then, so it can be often, and a large table holds at most an eighth
+// more than it needs.
 std::size_t GrownBytes(std::size_t held, std::size_t needed);
 
 // A block of BlockBytes(bytes) bytes holding the first `used` bytes of

@@ -30,8 +30,9 @@ class MemoryHeadroom {
   };
 
   // The limits of this process. `root` is where the system's own files are
-  // looked for where the figures are read from files: "/" for the real ones,
-  // or a directory laid out like it, for a test.
+  // looked for where the figures are read from files (Linux): "/" for the
+  // real ones, or a directory laid out like it, for a test. Windows has no
+  // such files, and ignores it.
   explicit MemoryHeadroom(std::string root = "/");
   ~MemoryHeadroom();
   MemoryHeadroom(const MemoryHeadroom&);
@@ -40,7 +41,8 @@ class MemoryHeadroom {
   Bytes Now() const;
 
   // The memory limits that count for this process (memory cgroup
-  // directories), the tightest-held first; for tests and diagnostics.
+  // directories; a job object's limits on Windows), the tightest-held first;
+  // for tests and diagnostics.
   std::vector<std::string> Limits() const;
 
  private:

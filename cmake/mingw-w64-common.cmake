@@ -1,0 +1,18 @@
+# Cross-compiling for Windows with mingw-w64, POSIX thread model (std::thread
+# and friends need it), for the target MINGW_TARGET names: included by the
+# toolchain file of each processor.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_C_COMPILER ${MINGW_TARGET}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${MINGW_TARGET}-g++-posix)
+set(CMAKE_RC_COMPILER ${MINGW_TARGET}-windres)
+
+# Libraries and packages for the target only; programs of the build machine.
+set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_TARGET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Statically linked: the programs run without the toolchain's DLLs (libstdc++,
+# libgcc, winpthread) beside them.
+set(CMAKE_EXE_LINKER_FLAGS_INIT -static)

@@ -1,0 +1,147 @@
+// Windows: from 64 KiB on, a block is committed memory at the start of a
+// larger reservation of address space, and grows by committing the pages after
+// it while the reservation lasts.
+//
+// Why: Windows can't move pages to other addresses as Linux's mremap does, so
+// a block that can't grow where it is must be copied, its old and new copy
+// committed at once. Reserving address space takes neither memory nor commit,
+// so a block reserves four times its size (twice on a 32-bit system, whose 2 to
+// 4 GiB of address space is scarce): it grows in place up to that, and is
+// copied only once each time it outgrows it. Short of address space it reserves
+// just its size.
+//
+// The sizes: the system reserves address space in 64 KiB units (its allocation
+// granularity) and commits it in 4 KiB pages. Blocks take whole 64 KiB units
+// and grow by an eighth, rounded down to whole units and at least one: the rule
+// of os/linux/large_array.cpp with 64 KiB where Linux has its 2 MiB huge pages.
+// There are no huge pages to fill here (large pages need a privilege programs
+// don't have), so the unit is the smallest the system reserves: a block that
+// fills its reservation leaves none of it unused, and growing costs at most one
+// commit call per 64 KiB.
+#include "os/large_array.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace marrowick {
+
+namespace {
+
+constexpr std::size_t kGranule = std::size_t{64} << 10;
+static_assert(kLargeFrom % kGranule == 0, "mapped blocks are whole reservation units");
+// A table's first block: a few lines' worth, so that small lists stay small.
+constexpr std::size_t kFirstBlock = 64;
+constexpr std::size_t kReserveTimes = sizeof(void*) >= 8 ? 4 : 2;
+
+// Address space for `bytes` that can grow in place, at its start.
+char* Reserve(std::size_t bytes) {
+  constexpr std::size_t kMost = std::numeric_limits<std::size_t>::max() - kGranule;
+  if (bytes <= kMost / kReserveTimes) {
+    const std::size_t ample = (bytes * kReserveTimes + kGranule - 1) & ~(kGranule - 1);
+    if (void* start = ::VirtualAlloc(nullptr, ample, MEM_RESERVE, PAGE_NOACCESS)) {
+      return static_cast<char*>(start);
+    }
+  }
+  return static_cast<char*>(::VirtualAlloc(nullptr, bytes, MEM_RESERVE, PAGE_NOACCESS));
+}
+
+void* MapLarge(std::size_t bytes) {
+  char* const start = Reserve(bytes);
+  if (start == nullptr) {
+    return nullptr;
+  }
+  // Committing fails when the system's commit limit is reached.
+  if (::VirtualAlloc(start, bytes, MEM_COMMIT, PAGE_READWRITE) == nullptr) {
+    ::VirtualFree(start, 0, MEM_RELEASE);
+    return nullptr;
+  }
+  return start;
+}
+
+// Whether the `bytes` from `end` on are still reserved, uncommitted, for the
+// block at `start`, rather than part of some other allocation or free.
+bool ReservedAfter(const char* start, const char* end, std::size_t bytes) {
+  MEMORY_BASIC_INFORMATION region{};
+  return ::VirtualQuery(end, &region, sizeof region) == sizeof region &&
+         region.AllocationBase == start && region.State == MEM_RESERVE &&
+         region.RegionSize >= bytes;
+}
+
+// A mapped block of `bytes`: the same one grown or cut where its reservation
+// allows, or a copy.
+void* ResizeMapped(void* block, std::size_t held, std::size_t used, std::size_t bytes) {
+  char* const start = static_cast<char*>(block);
+  if (bytes <= held) {
+    if (bytes < held) {
+      ::VirtualFree(start + bytes, held - bytes, MEM_DECOMMIT);
+    }
+    return block;
+  }
+  if (ReservedAfter(start, start + held, bytes - held)) {
+    // In place, or not at all: a copy would need more commit still.
+    return ::VirtualAlloc(start + held, bytes - held, MEM_COMMIT, PAGE_READWRITE) != nullptr
+               ? block
+               : nullptr;
+  }
+  void* const fresh = MapLarge(bytes);
+  if (fresh == nullptr) {
+    return nullptr;
+  }
+  std::memcpy(fresh, block, used);
+  ::VirtualFree(block, 0, MEM_RELEASE);
+  return fresh;
+}
+
+}  // namespace
+
+std::size_t BlockBytes(std::size_t bytes) {
+  if (bytes < kLargeFrom) {
+    return bytes;
+  }
+  return (bytes + kGranule - 1) & ~(kGranule - 1);
+}
+
+std::size_t GrownBytes(std::size_t held, std::size_t needed) {
+  std::size_t grown = held < kLargeFrom ? std::max(held * 2, kFirstBlock) : held + held / 8;
+  if (grown >= kGranule) {
+    // Whole units, rounded down: a table grows by at least one, and crossing
+    // 64 KiB doesn't double it.
+    grown = std::max(grown & ~(kGranule - 1), (held & ~(kGranule - 1)) + kGranule);
+  }
+  return std::max(grown, needed);
+}
+
+void* ResizeBlock(void* block, std::size_t held, std::size_t used, std::size_t bytes) noexcept {
+  const std::size_t size = BlockBytes(bytes);
+  if (size < bytes) {
+    return nullptr;  // no such size
+  }
+  if (held >= kLargeFrom && size >= kLargeFrom) {
+    return ResizeMapped(block, held, used, size);
+  }
+  void* fresh = size < kLargeFrom ? ::operator new(size, std::nothrow) : MapLarge(size);
+  if (fresh == nullptr) {
+    return nullptr;
+  }
+  if (used != 0) {
+    std::memcpy(fresh, block, used);
+  }
+  FreeBlock(block, held);
+  return fresh;
+}
+
+void FreeBlock(void* block, std::size_t held) noexcept {
+  if (block == nullptr) {
+    return;
+  }
+  if (held < kLargeFrom) {
+    ::operator delete(block);
+  } else {
+    ::VirtualFree(block, 0, MEM_RELEASE);  // a mapped block starts its reservation
+  }
+}
+
+}  // namespace marrowick
