@@ -15,6 +15,9 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xxd qt6-base-private-d
   desktop-file-utils appstream lintian dpkg-dev file librsvg2-bin man-db time wmctrl strace
   xdg-utils libfile-mimeinfo-perl shared-mime-info xdotool python3-xlib python3-gi gir1.2-wnck-3.0
   xfwm4 mutter kwin-x11 kwin-style-breeze xwayland qt6-wayland)
+# What the Windows build needs: the cross compilers and 64-bit Wine to run its
+# tests (32-bit Wine is never installed: the 32-bit build is built, not run).
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -1,8 +1,12 @@
 // The roomnames command, run as a separate process.
 #include <fcntl.h>
+#if defined(_WIN32)
+#include "support/windows_api.h"
+#else
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -23,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "os/file.h"
 #include "roomnames/decode.h"
 #include "roomnames/room_file.h"
 #include "support/hostile_paths.h"
@@ -37,6 +42,12 @@ using testing_support::Bytes;
 using testing_support::TempDir;
 using namespace std::string_literals;
 
+#if defined(_WIN32)
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
+
 struct Result {
   int status = -1;
   std::string out;
@@ -48,6 +59,126 @@ std::string Slurp(const std::filesystem::path& path) {
   std::ostringstream all;
   all << in.rdbuf();
   return all.str();
+}
+
+// Where writes fail: a full device on Linux; on Windows, which has none, a
+// pipe whose reading end is closed.
+#if defined(_WIN32)
+const std::string kFailingOutput = "<a pipe no one reads>";
+const std::string kFull = "roomnames: write error: "s + marrowick::ErrorText(ERROR_NO_DATA) + "\n";
+#else
+const std::string kFailingOutput = "/dev/full";
+const std::string kFull = "roomnames: write error: "s + std::strerror(ENOSPC) + "\n";
+#endif
+
+#if defined(_WIN32)
+// The program under test: ROOMNAMES_BIN is relative to this program's folder.
+std::string RoomnamesBinary() {
+  wchar_t self[MAX_PATH * 4];
+  const DWORD length = ::GetModuleFileNameW(nullptr, self, MAX_PATH * 4);
+  const auto folder = std::filesystem::path(std::wstring(self, length)).parent_path();
+  return testing_support::NameOf((folder / ROOMNAMES_BIN).lexically_normal());
+}
+
+// One command line of `args`, quoted so that CommandLineToArgvW gives them
+// back as they are.
+std::wstring CommandLine(const std::vector<std::wstring>& args) {
+  std::wstring line;
+  for (const std::wstring& arg : args) {
+    if (!line.empty()) {
+      line += L' ';
+    }
+    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+      line += arg;
+      continue;
+    }
+    // Backslashes are doubled only before a quote, where they'd escape it.
+    line += L'"';
+    std::size_t backslashes = 0;
+    for (const wchar_t c : arg) {
+      if (c == L'\\') {
+        ++backslashes;
+        continue;
+      }
+      line.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+      backslashes = 0;
+      line += c;
+    }
+    line.append(2 * backslashes, L'\\');
+    line += L'"';
+  }
+  return line;
+}
+
+// Runs `command` (the program's full name, then its arguments) in `dir`, with
+// standard output opened on `out` as `out_flags` say (a pipe no one reads for
+// kFailingOutput) and standard error captured. Result::out is left empty.
+Result RunCommand(const TempDir& dir, const std::vector<std::wstring>& command,
+                  const std::filesystem::path& out, int out_flags) {
+  using testing_support::Descriptor;
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  Descriptor out_handle(INVALID_HANDLE_VALUE);
+  if (out.filename() == kFailingOutput) {
+    HANDLE read_end = nullptr;
+    HANDLE write_end = nullptr;
+    if (!::CreatePipe(&read_end, &write_end, &inherited, 0)) {
+      ADD_FAILURE() << "no pipe: error " << ::GetLastError();
+      return {};
+    }
+    ::CloseHandle(read_end);
+    out_handle.handle = write_end;
+  } else {
+    // As a shell opens it for > or >>.
+    out_handle.handle =
+        ::CreateFileW(out.c_str(), (out_flags & O_APPEND) != 0 ? FILE_APPEND_DATA : GENERIC_WRITE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                      (out_flags & O_CREAT) != 0 ? CREATE_ALWAYS : OPEN_EXISTING, 0, nullptr);
+  }
+  const auto err = dir.path() / "stderr";
+  const Descriptor err_handle(::CreateFileW(err.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                                            CREATE_ALWAYS, 0, nullptr));
+  if (out_handle.handle == INVALID_HANDLE_VALUE || err_handle.handle == INVALID_HANDLE_VALUE) {
+    ADD_FAILURE() << "can't open the output: error " << ::GetLastError();
+    return {};
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = out_handle.handle;
+  startup.hStdError = err_handle.handle;
+  PROCESS_INFORMATION child{};
+  std::wstring line = CommandLine(command);
+  // The child runs in `dir`, so relative names are the test's own files.
+  if (!::CreateProcessW(command[0].c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        dir.path().c_str(), &startup, &child)) {
+    ADD_FAILURE() << "can't start the command: error " << ::GetLastError();
+    return {};
+  }
+  const Descriptor process(child.hProcess);
+  const Descriptor thread(child.hThread);
+  // A command that never ends (one that reads its own output, say) would fill
+  // the disk: it is killed after a minute and fails the test.
+  if (::WaitForSingleObject(child.hProcess, 60'000) != WAIT_OBJECT_0) {
+    ::TerminateProcess(child.hProcess, 1);
+    ::WaitForSingleObject(child.hProcess, INFINITE);
+    ADD_FAILURE() << "command still running after a minute; killed";
+  }
+  DWORD status = 0;
+  ::GetExitCodeProcess(child.hProcess, &status);
+  return {static_cast<int>(status), "", Slurp(err)};
+}
+
+Result RunCommand(const TempDir& dir, const std::vector<std::string>& command,
+                  const std::filesystem::path& out, int out_flags) {
+  std::vector<std::wstring> wide;
+  for (const std::string& arg : command) {
+    wide.push_back(testing_support::PathOf(arg).wstring());
+  }
+  return RunCommand(dir, wide, out, out_flags);
+}
+#else
+std::string RoomnamesBinary() {
+  return ROOMNAMES_BIN;
 }
 
 // Runs `command` (a program, looked up in PATH, and its arguments) in `dir`,
@@ -90,10 +221,11 @@ Result RunCommand(const TempDir& dir, const std::vector<std::string>& command,
   }
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", Slurp(err)};
 }
+#endif
 
 // Runs roomnames with `args`, output captured in files so neither pipe can fill.
 Result RunRoomnames(const TempDir& dir, const std::vector<std::string>& args) {
-  std::vector<std::string> command{ROOMNAMES_BIN};
+  std::vector<std::string> command{RoomnamesBinary()};
   command.insert(command.end(), args.begin(), args.end());
   const auto out = dir.path() / "stdout";
   Result result = RunCommand(dir, command, out, O_WRONLY | O_CREAT | O_TRUNC);
@@ -162,14 +294,40 @@ TEST_P(RoomnamesHostilePathTest, ReportsTheOpenErrorAndGoesOn) {
 
 std::vector<testing_support::OpenErrorCase> CommandLinePaths() {
   auto cases = testing_support::OpenErrorCases();
-  // A command line can't hold a NUL byte.
-  std::erase_if(cases, [](const auto& c) { return c.name == "EmbeddedNul"; });
+  // A command line can't hold a NUL byte; on Windows it is UTF-16, which
+  // can't hold bytes that aren't UTF-8 either.
+  std::erase_if(cases, [](const auto& c) {
+    return c.name == "EmbeddedNul" || (kWindows && c.name == "NotUtf8");
+  });
   return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, RoomnamesHostilePathTest, testing::ValuesIn(CommandLinePaths()),
                          [](const auto& info) { return info.param.name; });
 
+#if defined(_WIN32)
+// The name reaches the reader whole, whatever the ANSI code page can spell.
+TEST_F(RoomnamesCommandTest, PathIsTakenAsUtf8) {
+  const std::string name = "\xD0\x9A\xD0\xBE\xD0\xBC \xCE\xB1 \xE9\xA4\xA8.srb";
+  dir_.Write(name, Block({{2, "ok"}}));
+  const Result result = RunRoomnames(dir_, {name});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "Room 02: ok\n");
+  EXPECT_EQ(result.err, "");
+}
+
+// A name UTF-8 can't spell (a lone surrogate) is shown, and opens nothing:
+// not the file whose name has U+FFFD in its place.
+TEST_F(RoomnamesCommandTest, PathWithALoneSurrogateCannotBeOpened) {
+  dir_.Write("\xEF\xBF\xBD.srb", Block({{2, "no"}}));
+  const std::wstring binary = testing_support::PathOf(RoomnamesBinary()).wstring();
+  const Result result = RunCommand(dir_, {binary, L"\xD800.srb"}, dir_.path() / "stdout",
+                                   O_WRONLY | O_CREAT | O_TRUNC);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(Slurp(dir_.path() / "stdout"), "");
+  EXPECT_EQ(result.err, "Cannot open file \xED\xA0\x80.srb.\n");
+}
+#else
 TEST_F(RoomnamesCommandTest, PathIsTakenAsBytes) {
   const std::string name = "caf\xE9\xFF.srb";  // not UTF-8
   dir_.Write(name, Block({{2, "ok"}}));
@@ -177,6 +335,7 @@ TEST_F(RoomnamesCommandTest, PathIsTakenAsBytes) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "Room 02: ok\n");
 }
+#endif
 
 struct UsageCase {
   std::string name;
@@ -254,6 +413,9 @@ std::string Lines(const std::vector<std::string>& lines) {
 
 // Why strace can't inject a failure here, or "" when it can.
 std::string WhyNoStrace() {
+  if (kWindows) {
+    return "strace injects the failed read, on Linux only";
+  }
   if (std::system("strace -o /dev/null true > /dev/null 2>&1") != 0) {
     return "strace is missing or may not trace here (ptrace not permitted)";
   }
@@ -267,7 +429,15 @@ std::string HugeBlock(const TempDir& dir) {
   return path;
 }
 
-const std::string kFull = "roomnames: write error: "s + std::strerror(ENOSPC) + "\n";
+// `roomnames F >> F`: on Linux F is found to be standard output once open; on
+// Windows standard output's own handle keeps the share mode of none from
+// opening it at all. Either way F is not read.
+std::string InputIsOutputError(const std::string& path) {
+  if (kWindows) {
+    return marrowick::WithFullStop("Cannot open file " + path) + "\n";
+  }
+  return "roomnames: " + path + ": input file is output file\n";
+}
 
 // LeakSanitizer can't run under ptrace, so a sanitized build traced by
 // strace checks everything else.
@@ -300,15 +470,17 @@ std::vector<FailureCase> FailureCases() {
        [](const TempDir& dir) {
          const std::string huge = HugeBlock(dir);
          return Outcome{.command = {"roomnames", huge, huge},
-                        .out_path = "/dev/full",
+                        .out_path = kFailingOutput,
                         .status = 1,
                         .err = kFull};
        }},
       {"WriteFailureAtTheLastLine",
        [](const TempDir& dir) {
          const std::string small = dir.Write("small.srb", Block({{1, "x"}}));
-         return Outcome{
-             .command = {"roomnames", small}, .out_path = "/dev/full", .status = 1, .err = kFull};
+         return Outcome{.command = {"roomnames", small},
+                        .out_path = kFailingOutput,
+                        .status = 1,
+                        .err = kFull};
        }},
       {"InputIsOutput",
        [](const TempDir& dir) {
@@ -318,7 +490,7 @@ std::vector<FailureCase> FailureCases() {
                         .out_path = "rooms.srb",
                         .out_flags = O_WRONLY | O_APPEND,
                         .status = 1,
-                        .err = "roomnames: " + path + ": input file is output file\n",
+                        .err = InputIsOutputError(path),
                         .out = testing_support::AsString(block)};
        }},
       {"InputIsOutputThenAnotherFile",
@@ -330,7 +502,7 @@ std::vector<FailureCase> FailureCases() {
                         .out_path = "rooms.srb",
                         .out_flags = O_WRONLY | O_APPEND,
                         .status = 1,
-                        .err = "roomnames: rooms.srb: input file is output file\n",
+                        .err = InputIsOutputError("rooms.srb"),
                         .out = testing_support::AsString(block) + "Room 02: y\n"};
        }},
       // As with 1<>FILE: refused whether or not the output appends.
@@ -341,20 +513,20 @@ std::vector<FailureCase> FailureCases() {
          return Outcome{.command = {"roomnames", "rooms.srb"},
                         .out_path = "rooms.srb",
                         .status = 1,
-                        .err = "roomnames: rooms.srb: input file is output file\n",
+                        .err = InputIsOutputError("rooms.srb"),
                         .out = testing_support::AsString(block)};
        }},
       {"HelpToAFullDevice",
        [](const TempDir&) {
          return Outcome{.command = {"roomnames", "--help"},
-                        .out_path = "/dev/full",
+                        .out_path = kFailingOutput,
                         .status = 1,
                         .err = kFull};
        }},
       {"VersionToAFullDevice",
        [](const TempDir&) {
          return Outcome{.command = {"roomnames", "--version"},
-                        .out_path = "/dev/full",
+                        .out_path = kFailingOutput,
                         .status = 1,
                         .err = kFull};
        }},
@@ -369,8 +541,7 @@ TEST_P(RoomnamesFailureTest, ExitStatusMessageAndOutput) {
   if (!expected.skip.empty()) {
     GTEST_SKIP() << expected.skip;
   }
-  std::replace(expected.command.begin(), expected.command.end(), "roomnames"s,
-               std::string(ROOMNAMES_BIN));
+  std::replace(expected.command.begin(), expected.command.end(), "roomnames"s, RoomnamesBinary());
   const auto out = dir.path() / expected.out_path;
   const auto start = std::chrono::steady_clock::now();
   const Result result = RunCommand(dir, expected.command, out, expected.out_flags);

@@ -1,8 +1,10 @@
 // The list refuses a line, with "Unable to insert a line", at its capacity,
 // when an allocation fails and while the headroom would no longer cover the
 // lines, their sort and the window's report; a refused line changes nothing.
+#if !defined(_WIN32)
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -213,6 +215,9 @@ TEST(AddressSpaceLimitTest, FilledToTheLimitStillSortsAndLeavesRoomForTheReport)
 #if defined(LISTCORE_ASAN)
   GTEST_SKIP() << "the address sanitizer maps more than any limit allows";
 #endif
+#if defined(_WIN32)
+  GTEST_SKIP() << "no address space limit to set on Windows (RLIMIT_AS is Linux's)";
+#else
   LineList list;  // the system's own headroom
 
   rlimit saved{};
@@ -264,6 +269,7 @@ TEST(AddressSpaceLimitTest, FilledToTheLimitStillSortsAndLeavesRoomForTheReport)
   for (int row = 1; row < added; row += 997) {
     EXPECT_LT(marrowick::CompareLines(list.Line(row - 1), list.Line(row)), 0) << row;
   }
+#endif
 }
 
 struct RoomCase {

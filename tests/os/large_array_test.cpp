@@ -1,13 +1,19 @@
 // LargeArray and the blocks under it: small blocks double, mapped ones grow by
-// an eighth in whole pages, and in whole huge pages from 2 MiB; GrowthBytes
+// an eighth in whole pages, and in whole huge pages from 2 MiB (on Windows in
+// whole 64 KiB units, in place while their reservation lasts); GrowthBytes
 // says what Reserve takes, values survive every move, and a table too large
 // is refused with the table as it was.
 #include "os/large_array.h"
 
 #include <gtest/gtest.h>
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -25,7 +31,12 @@ using marrowick::LargeArray;
 
 constexpr std::size_t kKiB = 1024;
 constexpr std::size_t kMiB = kKiB * kKiB;
+#if defined(_WIN32)
+// The unit address space is reserved in.
+constexpr std::size_t kGranule = 64 * kKiB;
+#else
 constexpr std::size_t kHugePage = 2 * kMiB;
+#endif
 constexpr std::size_t kMaxSize = std::numeric_limits<std::size_t>::max();
 
 struct Growth {
@@ -57,6 +68,26 @@ TEST_P(GrowthTest, GrowsByTheRuleAndReserveTakesWhatGrowthBytesSaid) {
   EXPECT_EQ(table.capacity(), row.block);
 }
 
+#if defined(_WIN32)
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, GrowthTest,
+    testing::Values(Growth{"FirstBlockIs64Bytes", 0, 1, 64, 64},
+                    Growth{"SmallBlockDoubles", 64, 65, 128, 128},
+                    Growth{"MoreThanDoublingWhenNeeded", 64, 1000, 1000, 1000},
+                    // Doubling would be almost two units, the second barely touched.
+                    Growth{"LastSmallBlockStopsAtOneUnit", kLargeFrom - 1, kLargeFrom, kGranule,
+                           kGranule},
+                    // An eighth more would be 72 KiB.
+                    Growth{"MappedBlockGrowsByAtLeastAUnit", kGranule, kGranule + 1, 2 * kGranule,
+                           2 * kGranule},
+                    Growth{"AnEighthRoundedDownToWholeUnits", 33 * kGranule, 33 * kGranule + 1,
+                           37 * kGranule, 37 * kGranule},
+                    Growth{"MoreThanAnEighthWhenNeeded", kMiB, 1536 * kKiB + 1, 1536 * kKiB + 1,
+                           1536 * kKiB + kGranule},
+                    Growth{"LargeBlockGrowsByAnEighth", 100 * kMiB, 100 * kMiB + 1,
+                           112 * kMiB + 512 * kKiB, 112 * kMiB + 512 * kKiB}),
+    [](const auto& info) { return info.param.name; });
+#else
 INSTANTIATE_TEST_SUITE_P(
     Blocks, GrowthTest,
     testing::Values(
@@ -77,6 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         Growth{"MoreThanAnEighthWhenNeededInHugePages", 4 * kMiB, 7 * kMiB + 1, 7 * kMiB + 1,
                8 * kMiB}),
     [](const auto& info) { return info.param.name; });
+#endif
 
 struct Block {
   std::string name;
@@ -92,6 +124,15 @@ TEST_P(BlockTest, HoldsWholePagesOnceMapped) {
   EXPECT_EQ(BlockBytes(GetParam().bytes), GetParam().held);
 }
 
+#if defined(_WIN32)
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, BlockTest,
+    testing::Values(Block{"SmallAsAskedFor", kLargeFrom - 1, kLargeFrom - 1},
+                    Block{"MappedInWholeUnits", kLargeFrom + 1, kLargeFrom + kGranule},
+                    Block{"WholeUnitsAsTheyAre", 3 * kGranule, 3 * kGranule},
+                    Block{"LargeInWholeUnits", 100 * kMiB + 1, 100 * kMiB + kGranule}),
+    [](const auto& info) { return info.param.name; });
+#else
 INSTANTIATE_TEST_SUITE_P(
     Sizes, BlockTest,
     testing::Values(Block{"SmallAsAskedFor", kLargeFrom - 1, kLargeFrom - 1},
@@ -102,6 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Block{"FromAHugePageInWholeHugePages", kHugePage + 1, 2 * kHugePage},
                     Block{"WholeHugePagesAsTheyAre", 3 * kHugePage, 3 * kHugePage}),
     [](const auto& info) { return info.param.name; });
+#endif
 
 // 12 bytes: a block's last bytes may hold part of one more, which must not
 // count as room.
@@ -130,30 +172,46 @@ std::size_t FirstWrong(const LargeArray<Entry>& table) {
 
 // From empty to 8 MiB a few values at a time, as a list is filled: through
 // the copies of small blocks, the copy to the first mapped one, and the moves
-// of mapped ones, below 2 MiB and in huge pages.
+// of mapped ones, below 2 MiB and in huge pages (on Windows: in place, and
+// copied once the reservation is used up).
 TEST(LargeArrayTest, ValuesSurviveEveryGrowthAndGrowthBytesSaysWhatItTakes) {
   LargeArray<Entry> table;
   int copied_to_mapped = 0;
+#if defined(_WIN32)
+  int grown_in_place = 0;
+  int moved = 0;
+#else
   int moved_below_huge = 0;
   int moved_huge = 0;
+#endif
   std::size_t batch = 0;
   while (table.AllocatedBytes() < 8 * kMiB) {
     batch = batch % 7 + 1;
     const std::size_t count = table.size() + batch;
     const std::size_t held = table.AllocatedBytes();
+    [[maybe_unused]] const Entry* const before = table.data();
     const std::size_t promised = table.GrowthBytes(count);
     table.Reserve(count);
     ASSERT_EQ(table.AllocatedBytes() - held, promised) << "from " << held << " bytes";
     if (table.AllocatedBytes() != held) {
       ASSERT_EQ(table.capacity(), table.AllocatedBytes() / sizeof(Entry));
       ASSERT_EQ(FirstWrong(table), table.size()) << "from " << held << " bytes";
+      copied_to_mapped += held < kLargeFrom && table.AllocatedBytes() >= kLargeFrom;
+#if defined(_WIN32)
+      if (table.AllocatedBytes() >= kLargeFrom) {
+        // The block starts its own reservation.
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(table.data()) % kGranule, 0u);
+      }
+      grown_in_place += held >= kLargeFrom && table.data() == before;
+      moved += held >= kLargeFrom && table.data() != before;
+#else
       if (table.AllocatedBytes() >= kHugePage) {
         // Huge pages back only whole aligned 2 MiB.
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(table.data()) % kHugePage, 0u);
       }
-      copied_to_mapped += held < kLargeFrom && table.AllocatedBytes() >= kLargeFrom;
       moved_below_huge += held >= kLargeFrom && held < kHugePage;
       moved_huge += held >= kHugePage;
+#endif
     }
     ASSERT_GE(table.capacity(), count);
     Entry* const at = table.Extend(batch);
@@ -165,10 +223,25 @@ TEST(LargeArrayTest, ValuesSurviveEveryGrowthAndGrowthBytesSaysWhatItTakes) {
   EXPECT_EQ(FirstWrong(table), table.size());
   // Every kind of growth was taken.
   EXPECT_EQ(copied_to_mapped, 1);
+#if defined(_WIN32)
+  // Most growth in place: a copy only each time the table passes four times
+  // (twice, on 32-bit) the size it was last copied at.
+  EXPECT_GT(grown_in_place, 4 * moved);
+  EXPECT_GT(moved, 0);
+  EXPECT_LE(moved, sizeof(void*) >= 8 ? 4 : 8);
+#else
   EXPECT_GT(moved_below_huge, 0);
   EXPECT_GT(moved_huge, 0);
+#endif
 }
 
+#if defined(_WIN32)
+// Whether the page holding `byte` is in use at all, committed or reserved.
+bool Mapped(const char* byte) {
+  MEMORY_BASIC_INFORMATION region{};
+  return ::VirtualQuery(byte, &region, sizeof region) == sizeof region && region.State != MEM_FREE;
+}
+#else
 // Whether the page holding `byte` is mapped: mincore refuses pages that
 // aren't.
 bool Mapped(const char* byte) {
@@ -177,6 +250,36 @@ bool Mapped(const char* byte) {
   unsigned char resident = 0;
   return ::mincore(const_cast<char*>(start), 1, &resident) == 0;
 }
+#endif
+
+#if defined(_WIN32)
+// Once its own reservation is filled, a block must not grow into the
+// addresses after it when they are reserved for something else: it moves.
+TEST(LargeArrayTest, GrowsElsewhereWhenTheAddressesAfterItAreAnothers) {
+  LargeArray<char> table;
+  table.Reserve(kGranule);
+  char* const block = table.data();
+  // Grown in place to the end of its reservation, found by asking.
+  MEMORY_BASIC_INFORMATION region{};
+  ASSERT_EQ(::VirtualQuery(block + kGranule, &region, sizeof region), sizeof region);
+  const std::size_t reserved = kGranule + region.RegionSize;
+  table.Reserve(reserved);
+  ASSERT_EQ(table.data(), block);
+  ASSERT_EQ(table.AllocatedBytes(), reserved);
+  std::memset(table.Extend(reserved), 'x', reserved);
+  void* const other = ::VirtualAlloc(block + reserved, kMiB, MEM_RESERVE, PAGE_NOACCESS);
+  if (other == nullptr) {
+    GTEST_SKIP() << "the addresses after the block are in use already";
+  }
+
+  table.Reserve(reserved + 1);
+  EXPECT_NE(table.data(), block);
+  EXPECT_EQ(std::count(table.begin(), table.end(), 'x'), static_cast<std::ptrdiff_t>(reserved));
+  ASSERT_EQ(::VirtualQuery(other, &region, sizeof region), sizeof region);
+  EXPECT_EQ(region.State, static_cast<DWORD>(MEM_RESERVE)) << "the other reservation was taken";
+  ::VirtualFree(other, 0, MEM_RELEASE);
+}
+#endif
 
 TEST(LargeArrayTest, ReleaseGivesTheBlockBackAndStartsAfresh) {
   for (const std::size_t bytes : {std::size_t{100}, kLargeFrom, 4 * kMiB}) {

@@ -1,5 +1,6 @@
 // MemoryHeadroom on made-up /proc and /sys trees: cgroup v1 and v2, nested
-// groups, no limit, page cache, MemAvailable and the address space.
+// groups, no limit, page cache, MemAvailable and the address space. On
+// Windows, on made-up figures: commit, memory available, job object limits.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +10,12 @@
 
 #include "fake_system.h"
 #include "os/memory_headroom.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+
+#include "os/windows/memory_figures.h"
+#endif
 
 namespace {
 
@@ -20,6 +27,66 @@ using testing_support::kMiB;
 
 constexpr std::uint64_t kAvailable = 16 * kGiB;
 constexpr std::uint64_t kNone = MemoryHeadroom::kUnlimited;
+
+#if defined(_WIN32)
+using marrowick::windows::MemoryFigures;
+
+struct FiguresCase {
+  std::string name;
+  MemoryFigures figures;
+  std::uint64_t memory;
+  friend void PrintTo(const FiguresCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class MemoryHeadroomOfFigures : public testing::TestWithParam<FiguresCase> {};
+
+TEST_P(MemoryHeadroomOfFigures, MemoryIsTheTightest) {
+  const MemoryHeadroom::Bytes room = marrowick::windows::HeadroomOf(GetParam().figures);
+  EXPECT_EQ(room.memory, GetParam().memory);
+  EXPECT_EQ(room.address_space, GetParam().figures.address_space);
+}
+
+// 100 TiB of address space, 8 GiB of commit and 6 GiB available, 300 MiB
+// committed by this process, unless a row says otherwise.
+MemoryFigures Figures(std::uint64_t process_limit = 0, std::uint64_t job_limit = 0) {
+  return {100ULL << 40, 8 * kGiB, 6 * kGiB, process_limit, job_limit, 300 * kMiB};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Figures, MemoryHeadroomOfFigures,
+    testing::Values(
+        FiguresCase{"MemoryAvailable", Figures(), 6 * kGiB},
+        FiguresCase{"CommitLeft", {100ULL << 40, 2 * kGiB, 6 * kGiB, 0, 0, 300 * kMiB}, 2 * kGiB},
+        FiguresCase{"ProcessLimitLessItsCommit", Figures(kGiB), 724 * kMiB},
+        FiguresCase{"JobLimitLessItsCommit", Figures(0, 2 * kGiB), 1748 * kMiB},
+        FiguresCase{"TighterOfTheJobsLimits", Figures(3 * kGiB, 2 * kGiB), 1748 * kMiB},
+        FiguresCase{"JobLimitLooserThanTheMachine", Figures(0, 64 * kGiB), 6 * kGiB},
+        FiguresCase{"CommitAboveTheLimitLeavesNothing", Figures(200 * kMiB), 0}),
+    [](const auto& info) { return info.param.name; });
+
+// A job object that limits each of its processes' commit to 1 GiB. The
+// process stays in it until it ends; gtest_discover_tests runs each test in a
+// process of its own, and the limit is far above what the others take.
+TEST(MemoryHeadroomInAJob, CountsTheJobsLimit) {
+  const HANDLE job = ::CreateJobObjectW(nullptr, nullptr);
+  ASSERT_NE(job, nullptr);
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_PROCESS_MEMORY;
+  limits.ProcessMemoryLimit = kGiB;
+  ASSERT_TRUE(
+      ::SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits));
+  ASSERT_TRUE(::AssignProcessToJobObject(job, ::GetCurrentProcess()));
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION read{};
+  ::QueryInformationJobObject(nullptr, JobObjectExtendedLimitInformation, &read, sizeof read,
+                              nullptr);
+  if (read.BasicLimitInformation.LimitFlags == 0) {
+    GTEST_SKIP() << "this system doesn't tell a job's limits back (Wine doesn't)";
+  }
+  const MemoryHeadroom room;
+  EXPECT_EQ(room.Limits(), std::vector<std::string>{"job object: memory of each process"});
+  EXPECT_LT(room.Now().memory, kGiB);
+}
+#else
 
 const char* const kV1Mount =
     "35 31 0:32 / /sys/fs/cgroup/memory rw,relatime shared:15 - cgroup cgroup rw,memory\n";
@@ -182,6 +249,7 @@ TEST_P(MemoryHeadroomOnTree, NowAndLimits) {
 
 INSTANTIATE_TEST_SUITE_P(Trees, MemoryHeadroomOnTree, testing::ValuesIn(Trees()),
                          [](const auto& info) { return info.param.name; });
+#endif
 
 // The real thing: some room, and none beyond what the machine has.
 TEST(MemoryHeadroom, ThisProcess) {

@@ -1,14 +1,20 @@
 // Reading room-name block files: the open error for everything that can't be
 // opened, and reading through the file's buffer.
+#if defined(_WIN32)
+#include "support/windows_api.h"
+#else
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -54,6 +60,9 @@ INSTANTIATE_TEST_SUITE_P(Paths, OpenErrorTest, testing::ValuesIn(OpenErrorCases(
                          [](const auto& info) { return info.param.name; });
 
 TEST(ReadRoomLinesTest, UnreadableFileGivesTheOpenError) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows decides by a file's access list, which Wine doesn't apply";
+#else
   if (::geteuid() == 0) {
     GTEST_SKIP() << "root reads any file";
   }
@@ -61,12 +70,74 @@ TEST(ReadRoomLinesTest, UnreadableFileGivesTheOpenError) {
   const auto path = dir.Write("secret.srb", Block({{1, "a"}}));
   ::chmod(path.c_str(), 0);
   EXPECT_THROW(testing_support::ReadAllRoomLines(path), marrowick::OpenError);
+#endif
 }
 
+#if defined(_WIN32)
+// On Windows a name is UTF-8, and the file opens whatever the ANSI code page
+// can spell: these are Cyrillic, Greek and CJK.
+TEST(ReadRoomLinesTest, PathIsUtf8) {
+  TempDir dir;
+  const auto path =
+      dir.Write("\xD0\x9A\xD0\xBE\xD0\xBC \xCE\xB1 \xE9\xA4\xA8.srb", Block({{4, "ok"}}));
+  EXPECT_THAT(testing_support::ReadAllRoomLines(path), testing::ElementsAre("Room 04: ok"));
+}
+
+// Past MAX_PATH, absolute or relative to the current folder.
+TEST(ReadRoomLinesTest, PathLongerThanMaxPathOpens) {
+  TempDir dir;
+  const std::wstring folder(100, L'f');
+  // The test's own files through a literal name, which any length may have.
+  std::wstring literal = L"\\\\?\\" + dir.path().wstring();
+  for (int depth = 0; depth < 3; ++depth) {
+    literal += L"\\" + folder;
+    ASSERT_TRUE(::CreateDirectoryW(literal.c_str(), nullptr)) << ::GetLastError();
+  }
+  const Bytes block = Block({{4, "ok"}});
+  std::ofstream(std::filesystem::path(literal + L"\\r.srb"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(block.data()),
+             static_cast<std::streamsize>(block.size()));
+  const std::string relative =
+      testing_support::NameOf(std::filesystem::path(folder) / folder / folder / "r.srb");
+  const std::string absolute = testing_support::NameOf(dir.path()) + "\\" + relative;
+  ASSERT_GT(relative.size(), std::size_t{MAX_PATH});
+
+  EXPECT_THAT(testing_support::ReadAllRoomLines(absolute), testing::ElementsAre("Room 04: ok"));
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  std::vector<std::string> lines;
+  try {
+    lines = testing_support::ReadAllRoomLines(relative);
+  } catch (const marrowick::Error& error) {
+    ADD_FAILURE() << error.text();
+  }
+  std::filesystem::current_path(before);
+  EXPECT_THAT(lines, testing::ElementsAre("Room 04: ok"));
+}
+#else
 TEST(ReadRoomLinesTest, PathIsUsedAsBytes) {
   TempDir dir;
   const auto path = dir.Write("caf\xE9 \xFF.srb", Block({{4, "ok"}}));
   EXPECT_THAT(testing_support::ReadAllRoomLines(path), testing::ElementsAre("Room 04: ok"));
+}
+#endif
+
+// Whether this program could have `path` to itself now: the reader holds it
+// so while it reads, and not a moment after.
+testing::AssertionResult OpensExclusively(const std::string& path) {
+#if defined(_WIN32)
+  const Descriptor other(::CreateFileW(testing_support::PathOf(path).c_str(), GENERIC_READ, 0,
+                                       nullptr, OPEN_EXISTING, 0, nullptr));
+  if (other.handle == INVALID_HANDLE_VALUE) {
+    return testing::AssertionFailure() << "error " << ::GetLastError();
+  }
+#else
+  const Descriptor other(::open(path.c_str(), O_RDONLY));
+  if (::flock(other.fd, LOCK_EX | LOCK_NB) != 0) {
+    return testing::AssertionFailure() << std::strerror(errno);
+  }
+#endif
+  return testing::AssertionSuccess();
 }
 
 TEST(ReadRoomLinesTest, SinkThatThrowsLeavesTheFileClosedAndUnlocked) {
@@ -84,9 +155,26 @@ TEST(ReadRoomLinesTest, SinkThatThrowsLeavesTheFileClosedAndUnlocked) {
                Stop);
   EXPECT_EQ(taken, 2);
   EXPECT_EQ(OpenDescriptorCount(), descriptors);
-  const Descriptor other(::open(path.c_str(), O_RDONLY));
-  EXPECT_EQ(::flock(other.fd, LOCK_EX | LOCK_NB), 0) << "the reader kept its lock";
+  EXPECT_TRUE(OpensExclusively(path)) << "the reader kept its hold";
 }
+
+#if defined(_WIN32)
+// No other program gets in while the file is read, not even one that shares
+// it with every other.
+TEST(ReadRoomLinesTest, FileIsHeldWhileItIsRead) {
+  TempDir dir;
+  const auto path = dir.Write("rooms.srb", Block({{1, "a"}, {2, "b"}}));
+  std::vector<bool> held;
+  marrowick::ReadRoomLines(path, [&](std::string_view) {
+    const Descriptor other(::CreateFileW(testing_support::PathOf(path).c_str(), GENERIC_READ,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, 0, nullptr));
+    held.push_back(other.handle == INVALID_HANDLE_VALUE &&
+                   ::GetLastError() == ERROR_SHARING_VIOLATION);
+  });
+  EXPECT_THAT(held, testing::ElementsAre(true, true));
+}
+#endif
 
 // Files larger than the reader's buffer, with records split across its
 // refills, read as the same bytes decoded in memory.
@@ -108,6 +196,9 @@ TEST(ReadRoomLinesTest, FileReadsAsItsBytesDecodedInMemory) {
 // The sink appends a room when it gets the last line, after the last read: the
 // size is taken again before the reading stops, so that room is read too.
 TEST(ReadRoomLinesTest, RoomAppendedAfterTheLastReadIsRead) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "nothing can append while the file is read: its share mode keeps writers out";
+#endif
   TempDir dir;
   const Bytes two_rooms = Block({{1, "a"}, {2, "b"}});
   const auto path = dir.Write("rooms.srb", Bytes(two_rooms.begin(), two_rooms.end() - 1));
@@ -126,6 +217,9 @@ TEST(ReadRoomLinesTest, RoomAppendedAfterTheLastReadIsRead) {
 // fails with EIO: a real failed read on a regular file. It gives no line, not
 // even the first record made up of zeros.
 TEST(ReadRoomLinesTest, FailedReadRaisesTheReadErrorWithItsReason) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "no file here whose reads fail (/proc/self/mem is Linux's)";
+#endif
   const std::string path = "/proc/self/mem";
   const int descriptors = OpenDescriptorCount();
   int lines = 0;

@@ -3,6 +3,9 @@
 // framework, so GoogleTest and QtTest tables both take their rows from here.
 #pragma once
 
+#if defined(_WIN32)
+#include "support/windows_api.h"
+#else
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/file.h>
@@ -10,10 +13,12 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,6 +27,27 @@
 
 namespace testing_support {
 
+#if defined(_WIN32)
+// A handle closed with the object.
+struct Descriptor {
+  HANDLE handle;
+  explicit Descriptor(HANDLE value) : handle(value) {}
+  ~Descriptor() {
+    if (handle != INVALID_HANDLE_VALUE && handle != nullptr) {
+      ::CloseHandle(handle);
+    }
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+};
+
+// `path` opened for reading with the given share mode, as another program
+// would hold it.
+inline std::unique_ptr<Descriptor> OpenShared(const std::string& path, DWORD share) {
+  return std::make_unique<Descriptor>(
+      ::CreateFileW(PathOf(path).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr));
+}
+#else
 // A file descriptor closed with the object.
 struct Descriptor {
   int fd;
@@ -32,6 +58,7 @@ struct Descriptor {
     }
   }
 };
+#endif
 
 struct OpenErrorCase {
   std::string name;
@@ -42,6 +69,58 @@ struct OpenErrorCase {
   friend void PrintTo(const OpenErrorCase& row, std::ostream* out) { *out << row.name; }
 };
 
+#if defined(_WIN32)
+inline std::vector<OpenErrorCase> OpenErrorCases() {
+  constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  return {
+      {"Missing", [](const TempDir& dir, auto&) { return NameOf(dir.path() / "missing.srb"); }},
+      {"EmptyPath", [](const TempDir&, auto&) { return std::string(); }},
+      {"Directory", [](const TempDir& dir, auto&) { return NameOf(dir.path()); }},
+      {"NulDevice", [](const TempDir&, auto&) { return std::string("NUL"); }},
+      {"Console", [](const TempDir&, auto&) { return std::string("CON"); }},
+      {"SerialPort", [](const TempDir&, auto&) { return std::string("COM1"); }},
+      {"Volume", [](const TempDir&, auto&) { return std::string("\\\\.\\C:"); }},
+      {"NamedPipe",
+       [](const TempDir&, auto& hold) {
+         const std::string path =
+             "\\\\.\\pipe\\marrowick-" + std::to_string(std::random_device()());
+         auto pipe = std::make_unique<Descriptor>(::CreateNamedPipeW(
+             PathOf(path).c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr));
+         if (pipe->handle == INVALID_HANDLE_VALUE) {
+           throw std::runtime_error("no pipe at " + path);
+         }
+         hold.push_back(std::move(pipe));
+         return path;
+       }},
+      // Were the name's bytes taken in the ANSI code page, or made UTF-8 by
+      // replacing what isn't, they would name a file that exists.
+      {"NotUtf8",
+       [](const TempDir& dir, auto&) {
+         dir.Write("caf\xC3\xA9\xC3\xBF.srb", Block({{1, "a"}}));
+         dir.Write("caf\xEF\xBF\xBD\xEF\xBF\xBD.srb", Block({{1, "a"}}));
+         return NameOf(dir.path()) + "\\caf\xE9\xFF.srb";
+       }},
+      {"EmbeddedNul",
+       [](const TempDir& dir, auto&) {
+         // Up to the NUL it names a file that exists: it must not be opened.
+         return dir.Write("real.srb", Block({{1, "a"}})) + std::string(1, '\0') + "x";
+       }},
+      {"HeldWithoutSharing",
+       [](const TempDir& dir, auto& hold) {
+         auto path = dir.Write("held.srb", Block({{1, "a"}}));
+         hold.push_back(OpenShared(path, 0));
+         return path;
+       }},
+      // Only a share mode of none keeps out a holder that shares everything.
+      {"HeldByAReaderSharingAll",
+       [kShareAll](const TempDir& dir, auto& hold) {
+         auto path = dir.Write("held.srb", Block({{1, "a"}}));
+         hold.push_back(OpenShared(path, kShareAll));
+         return path;
+       }},
+  };
+}
+#else
 inline std::vector<OpenErrorCase> OpenErrorCases() {
   return {
       {"Missing", [](const TempDir& dir, auto&) { return (dir.path() / "missing.srb").string(); }},
@@ -107,5 +186,6 @@ inline std::vector<OpenErrorCase> OpenErrorCases() {
        }},
   };
 }
+#endif
 
 }  // namespace testing_support

@@ -1,6 +1,10 @@
 // Small helpers shared by the tests: room-name blocks in memory and on disk.
 #pragma once
 
+#if defined(_WIN32)
+#include "support/windows_api.h"
+#endif
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -77,13 +81,42 @@ inline std::string AsString(const Bytes& bytes) {
   return {bytes.begin(), bytes.end()};
 }
 
+// A file name as the reader takes it (os/file.h): the path's bytes on Linux,
+// UTF-8 on Windows.
+inline std::string NameOf(const std::filesystem::path& path) {
+#if defined(_WIN32)
+  const std::u8string utf8 = path.u8string();
+  return {utf8.begin(), utf8.end()};
+#else
+  return path.string();
+#endif
+}
+
+inline std::filesystem::path PathOf(const std::string& name) {
+#if defined(_WIN32)
+  return std::u8string(name.begin(), name.end());
+#else
+  return name;
+#endif
+}
+
 // A fresh directory under the test temp dir, removed with the object.
 class TempDir {
  public:
+#if defined(_WIN32)
+  TempDir() {
+    std::random_device random;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path();
+    do {
+      path_ = temp / ("marrowick-" + std::to_string(random()));
+    } while (!std::filesystem::create_directory(path_));
+  }
+#else
   TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "marrowick-XXXXXX").string();
     path_ = ::mkdtemp(pattern.data());
   }
+#endif
   ~TempDir() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
@@ -91,27 +124,37 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const {
+    return path_;
+  }
 
+  // Writes the file `name` and returns its full name.
   std::string Write(const std::string& name, const Bytes& bytes) const {
-    const auto file = path_ / name;
+    const auto file = path_ / PathOf(name);
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
-    return file.string();
+    return NameOf(file);
   }
 
  private:
   std::filesystem::path path_;
 };
 
-// How many descriptors this process has open, to catch a leaked one.
+// How many descriptors (handles, on Windows) this process has open, to catch
+// a leaked one.
 inline int OpenDescriptorCount() {
+#if defined(_WIN32)
+  DWORD handles = 0;
+  ::GetProcessHandleCount(::GetCurrentProcess(), &handles);
+  return static_cast<int>(handles);
+#else
   int count = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
     ++count;
   }
   return count;
+#endif
 }
 
 }  // namespace testing_support
