@@ -8,6 +8,7 @@
 // mapped, it keeps later blocks up to that size in its heap, where holes would
 // stay resident.
 #include "os/large_array.h"
+#include "os/mapped_blocks.h"
 
 #include <sys/mman.h>
 
@@ -21,8 +22,6 @@ namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 constexpr std::size_t kPage = 4096;
-// A table's first block: a few lines' worth, so that small lists stay small.
-constexpr std::size_t kFirstBlock = 64;
 
 void* Map(std::size_t bytes) {
   void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -98,44 +97,25 @@ std::size_t BlockBytes(std::size_t bytes) {
   return (bytes + unit - 1) & ~(unit - 1);
 }
 
-std::size_t GrownBytes(std::size_t held, std::size_t needed) {
-  std::size_t grown = held < kLargeFrom ? std::max(held * 2, kFirstBlock) : held + held / 8;
-  if (grown >= kHugePage) {
-    // Whole huge pages, rounded down: past 2 MiB a table grows by at least
-    // one, and crossing 2 MiB doesn't double it.
-    grown = std::max(grown & ~(kHugePage - 1), (held & ~(kHugePage - 1)) + kHugePage);
-  }
-  return std::max(grown, needed);
+namespace mapped {
+
+std::size_t GrowthUnit() {
+  return kHugePage;
 }
 
-void* ResizeBlock(void* block, std::size_t held, std::size_t used, std::size_t bytes) noexcept {
-  const std::size_t size = BlockBytes(bytes);
-  if (size < bytes) {
-    return nullptr;  // no such size
-  }
-  if (held >= kLargeFrom && size >= kLargeFrom) {
-    return GrowMapped(block, held, size);
-  }
-  void* fresh = size < kLargeFrom ? ::operator new(size, std::nothrow) : MapLarge(size);
-  if (fresh == nullptr) {
-    return nullptr;
-  }
-  if (used != 0) {
-    std::memcpy(fresh, block, used);
-  }
-  FreeBlock(block, held);
-  return fresh;
+void* Map(std::size_t bytes) noexcept {
+  return MapLarge(bytes);
 }
 
-void FreeBlock(void* block, std::size_t held) noexcept {
-  if (block == nullptr) {
-    return;
-  }
-  if (held < kLargeFrom) {
-    ::operator delete(block);
-  } else {
-    ::munmap(block, held);
-  }
+void* Grow(void* block, std::size_t held, std::size_t /*used*/, std::size_t bytes) noexcept {
+  // The pages move: what is not used yet costs nothing to take along.
+  return GrowMapped(block, held, bytes);
 }
+
+void Unmap(void* block, std::size_t held) noexcept {
+  ::munmap(block, held);
+}
+
+}  // namespace mapped
 
 }  // namespace marrowick

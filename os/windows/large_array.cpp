@@ -19,6 +19,7 @@
 // fills its reservation leaves none of it unused, and growing costs at most one
 // commit call per 64 KiB.
 #include "os/large_array.h"
+#include "os/mapped_blocks.h"
 
 #include <windows.h>
 
@@ -32,8 +33,6 @@ namespace {
 
 constexpr std::size_t kGranule = std::size_t{64} << 10;
 static_assert(kLargeFrom % kGranule == 0, "mapped blocks are whole reservation units");
-// A table's first block: a few lines' worth, so that small lists stay small.
-constexpr std::size_t kFirstBlock = 64;
 constexpr std::size_t kReserveTimes = sizeof(void*) >= 8 ? 4 : 2;
 
 // Address space for `bytes` that can grow in place, at its start.
@@ -104,44 +103,24 @@ std::size_t BlockBytes(std::size_t bytes) {
   return (bytes + kGranule - 1) & ~(kGranule - 1);
 }
 
-std::size_t GrownBytes(std::size_t held, std::size_t needed) {
-  std::size_t grown = held < kLargeFrom ? std::max(held * 2, kFirstBlock) : held + held / 8;
-  if (grown >= kGranule) {
-    // Whole units, rounded down: a table grows by at least one, and crossing
-    // 64 KiB doesn't double it.
-    grown = std::max(grown & ~(kGranule - 1), (held & ~(kGranule - 1)) + kGranule);
-  }
-  return std::max(grown, needed);
+namespace mapped {
+
+std::size_t GrowthUnit() {
+  return kGranule;
 }
 
-void* ResizeBlock(void* block, std::size_t held, std::size_t used, std::size_t bytes) noexcept {
-  const std::size_t size = BlockBytes(bytes);
-  if (size < bytes) {
-    return nullptr;  // no such size
-  }
-  if (held >= kLargeFrom && size >= kLargeFrom) {
-    return ResizeMapped(block, held, used, size);
-  }
-  void* fresh = size < kLargeFrom ? ::operator new(size, std::nothrow) : MapLarge(size);
-  if (fresh == nullptr) {
-    return nullptr;
-  }
-  if (used != 0) {
-    std::memcpy(fresh, block, used);
-  }
-  FreeBlock(block, held);
-  return fresh;
+void* Map(std::size_t bytes) noexcept {
+  return MapLarge(bytes);
 }
 
-void FreeBlock(void* block, std::size_t held) noexcept {
-  if (block == nullptr) {
-    return;
-  }
-  if (held < kLargeFrom) {
-    ::operator delete(block);
-  } else {
-    ::VirtualFree(block, 0, MEM_RELEASE);  // a mapped block starts its reservation
-  }
+void* Grow(void* block, std::size_t held, std::size_t used, std::size_t bytes) noexcept {
+  return ResizeMapped(block, held, used, bytes);
 }
+
+void Unmap(void* block, std::size_t /*held*/) noexcept {
+  ::VirtualFree(block, 0, MEM_RELEASE);  // a mapped block starts its reservation
+}
+
+}  // namespace mapped
 
 }  // namespace marrowick

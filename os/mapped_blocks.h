@@ -1,0 +1,21 @@
+// What each system's large_array.cpp gives the shared growth rule and block
+// handling in os/large_array.cpp: how its large blocks are mapped, grown and
+// given back. Internal to the OS layer.
+#pragma once
+
+#include <cstddef>
+
+namespace marrowick::mapped {
+
+// Past this size a table grows by whole units of it (a 2 MiB huge page on
+// Linux, a 64 KiB reservation granule on Windows).
+std::size_t GrowthUnit();
+// A fresh block of `bytes` (a BlockBytes() size of at least kLargeFrom), or
+// nullptr.
+void* Map(std::size_t bytes) noexcept;
+// The mapped `block` of `held` bytes, the first `used` of them kept, as a
+// block of `bytes`; nullptr, with `block` untouched, when that can't be had.
+void* Grow(void* block, std::size_t held, std::size_t used, std::size_t bytes) noexcept;
+void Unmap(void* block, std::size_t held) noexcept;
+
+}  // namespace marrowick::mapped
