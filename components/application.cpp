@@ -13,9 +13,9 @@
 #include <new>
 #include <utility>
 
-#include "components/arguments.h"
+#include "window_rules/arguments.h"
 #include "components/desktop.h"
-#include "components/scaling.h"
+#include "window_rules/scaling.h"
 #include "text/messages.h"
 
 namespace {
@@ -74,7 +74,7 @@ void Application::AdoptForm(std::unique_ptr<QWidget> form) {
 std::optional<int> Application::TakeArguments(int argc, const char* const* argv) {
   const marrowick::CommandLine request = marrowick::ParseCommandLine(argc, argv);
   if (request.kind != marrowick::CommandLine::Kind::kRun) {
-    return marrowick::AnswerCommandLine(request);
+    return marrowick::AnswerCommandLine(request, kToolkit);
   }
   file_argument_ = request.file;
   return std::nullopt;

@@ -15,10 +15,16 @@
 #include <string_view>
 #include <vector>
 
+#include "window_rules/arguments.h"
+
 class Application : public QApplication {
   Q_OBJECT
 
  public:
+  // Qt's own options, taken out of the command line by the constructor.
+  static constexpr marrowick::Toolkit kToolkit{
+      true, "Qt's own options (-platform NAME and the like) are accepted as well."};
+
   Application(int& argc, char** argv);
 
   // The program's name: the caption of every error box, the window class and
@@ -40,7 +46,7 @@ class Application : public QApplication {
   // (after saying so on standard error), nothing when the program goes on.
   std::optional<int> TakeArguments(int argc, const char* const* argv);
   // The FILE of the command line, as the file system's bytes.
-  const std::optional<QByteArray>& FileArgument() const { return file_argument_; }
+  const std::optional<std::string>& FileArgument() const { return file_argument_; }
 
   int Run();
 
@@ -103,7 +109,7 @@ class Application : public QApplication {
   // What a handler threw, on its way to the report.
   std::exception_ptr pending_;
   std::unique_ptr<QWidget> main_form_;
-  std::optional<QByteArray> file_argument_;
+  std::optional<std::string> file_argument_;
   int busy_ = 0;
   // Windows asked to close while busy, closed once the command has ended.
   std::vector<QPointer<QWidget>> held_closes_;

@@ -18,8 +18,9 @@ declare -A allowed=(
   [roomnames]="roomnames text os"
   [listcore]="listcore text os"
   [cli]="cli roomnames text os"
-  [components]="components listcore text os"
-  [ui]="ui components roomnames listcore text os"
+  [window_rules]="window_rules listcore text os"
+  [components]="components window_rules listcore text os"
+  [ui]="ui components window_rules roomnames listcore text os"
 )
 # Where Qt, and where the system's own headers, may be included.
 qt_folders="components ui"

@@ -22,6 +22,16 @@ inline char16_t CodePageChar(std::uint8_t byte) {
   return CodePageChars()[byte];
 }
 
+// How the list shows a character: control codes (below 0x20, and 0x7F) would
+// break the row's layout, so they show as their Unicode control pictures
+// (U+2400 + code, U+2421).
+inline char16_t ShownChar(char16_t c) {
+  if (c < 0x20) {
+    return static_cast<char16_t>(0x2400 + c);
+  }
+  return c == 0x7F ? char16_t{0x2421} : c;
+}
+
 // The byte that stands for `c`, or nothing when the code page has none.
 std::optional<std::uint8_t> CodePageByte(char16_t c);
 

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "components/application.h"
-#include "components/scaling.h"
+#include "window_rules/scaling.h"
 #include "roomnames/read_room_lines.h"
 
 TForm1* Form1 = nullptr;
@@ -37,6 +37,12 @@ QVariant Stored(const QObject& object, const char* name, QMetaType::Type type) {
   return value;
 }
 
+QRect Scaled(const marrowick::Scale& scale, const QRect& rect) {
+  const marrowick::Rect scaled =
+      scale.Apply(marrowick::Rect{rect.x(), rect.y(), rect.width(), rect.height()});
+  return {scaled.left, scaled.top, scaled.width, scaled.height};
+}
+
 QFont WithPixelHeight(QFont font, int height) {
   font.setPixelSize(height);
   return font;
@@ -60,7 +66,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, kFrame) {
   Edit2->installEventFilter(this);
   if (const auto* application = qobject_cast<Application*>(QCoreApplication::instance());
       application != nullptr && application->FileArgument()) {
-    Edit2->setText(QFile::decodeName(*application->FileArgument()));
+    Edit2->setText(QFile::decodeName(QByteArray::fromStdString(*application->FileArgument())));
     read_when_active_ = true;
   }
   // Focus on the button when the window first becomes active, so Enter or
@@ -80,15 +86,13 @@ void TForm1::FitToScreen() {
       ListBox1->font(), scale.Apply(Stored(*ListBox1, "fontHeight", QMetaType::Int).toInt())));
   QSize client = size();
   if (scale.Changes()) {
-    client = scale.Apply(rect()).size();
+    client = Scaled(scale, rect()).size();
     for (QWidget* control : {static_cast<QWidget*>(ListBox1), static_cast<QWidget*>(Edit2),
                              static_cast<QWidget*>(Button1)}) {
-      control->setGeometry(scale.Apply(control->geometry()));
+      control->setGeometry(Scaled(scale, control->geometry()));
     }
   }
-  // The edit box is as high as its font needs: the text height plus borders.
-  constexpr int kEditBorders = 8;
-  Edit2->resize(Edit2->width(), scale.text_height + kEditBorders);
+  Edit2->resize(Edit2->width(), marrowick::EditBoxHeight(scale));
   setFixedSize(client);
 }
 

@@ -1,9 +1,8 @@
 #include "components/application.h"
-#include "components/arguments.h"
 #include "ui/Unit1.h"
 
 int main(int argc, char* argv[]) {
-  if (const auto answered = marrowick::AnswerBeforeStart(argc, argv)) {
+  if (const auto answered = marrowick::AnswerBeforeStart(argc, argv, Application::kToolkit)) {
     return *answered;  // --help, --version, usage errors: no display needed
   }
   Application application(argc, argv);

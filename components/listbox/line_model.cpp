@@ -10,13 +10,7 @@ QString ShownText(std::string_view bytes) {
   QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
   QChar* out = text.data();
   for (const char byte : bytes) {
-    char16_t c = CodePageChar(static_cast<std::uint8_t>(byte));
-    if (c < 0x20) {
-      c = static_cast<char16_t>(0x2400 + c);
-    } else if (c == 0x7F) {
-      c = 0x2421;
-    }
-    *out++ = QChar(c);
+    *out++ = QChar(ShownChar(CodePageChar(static_cast<std::uint8_t>(byte))));
   }
   return text;
 }

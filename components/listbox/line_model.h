@@ -11,9 +11,8 @@
 
 namespace marrowick {
 
-// The text a row shows for a line's code page bytes. Control codes would upset
-// the row's layout, so they show as their Unicode control pictures (U+2400 +
-// code, U+2421 for DEL).
+// The text a row shows for a line's code page bytes (text/codepage.h: the
+// code page, and ShownChar for control codes).
 QString ShownText(std::string_view bytes);
 
 class LineModel : public QAbstractListModel, private LineListObserver {

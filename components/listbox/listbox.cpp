@@ -19,7 +19,6 @@
 #include "components/application.h"
 #include "components/listbox/line_model.h"
 #include "components/listbox/list_accessible.h"
-#include "listcore/line_order.h"
 #include "text/messages.h"
 
 namespace {
@@ -67,11 +66,11 @@ ListBox::~ListBox() = default;
 
 void ListBox::Clear() {
   model_->Lines().Clear();
-  typed_.clear();
+  type_ahead_.Clear();
 }
 
 ListBox::Batch::Batch(ListBox& list) : batch_(list.model_->Lines()) {
-  list.typed_.clear();
+  list.type_ahead_.Clear();
 }
 
 void ListBox::Add(std::string_view line) {
@@ -344,14 +343,10 @@ void ListBox::changeEvent(QEvent* event) {
 }
 
 void ListBox::keyboardSearch(const QString& search) {
-  const qint64 now = clock_();
-  if (typed_.isEmpty() || now - last_key_ms_ >= kTypeAheadPauseMs) {
-    typed_ = search;
-  } else {
-    typed_ += search;
-  }
-  last_key_ms_ = now;
-  SelectTyped();
+  SelectRow(type_ahead_.Type(
+      std::u16string_view(reinterpret_cast<const char16_t*>(search.utf16()),
+                          static_cast<std::size_t>(search.size())),
+      clock_(), model_->Lines()));
 }
 
 void ListBox::CopySelected() {
@@ -399,13 +394,10 @@ void ListBox::keyPressEvent(QKeyEvent* event) {
   const bool command =
       (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
   if (event->key() == Qt::Key_Backspace && !command) {
-    const qint64 now = clock_();
     // After a pause there is no prefix left to take a key back from; the key
     // then goes on as any other.
-    if (!typed_.isEmpty() && now - last_key_ms_ < kTypeAheadPauseMs) {
-      typed_.chop(1);
-      last_key_ms_ = now;
-      SelectTyped();
+    if (const std::optional<int> row = type_ahead_.Backspace(clock_(), model_->Lines())) {
+      SelectRow(*row);
       event->accept();
       return;
     }
@@ -421,13 +413,7 @@ void ListBox::keyPressEvent(QKeyEvent* event) {
   QAbstractItemView::keyPressEvent(event);
 }
 
-void ListBox::SelectTyped() {
-  const auto prefix = marrowick::FoldTyped(std::u16string_view(
-      reinterpret_cast<const char16_t*>(typed_.utf16()), static_cast<std::size_t>(typed_.size())));
-  if (!prefix) {
-    return;
-  }
-  const int row = model_->Lines().FindPrefix(*prefix);
+void ListBox::SelectRow(int row) {
   if (row < 0 || row >= model_->rowCount()) {
     return;
   }

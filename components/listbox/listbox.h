@@ -19,11 +19,7 @@
 // and 8 bytes a row measured, some 40 s and 4 GB for 500 million rows, while a
 // refusal's box waited unpainted.)
 //
-// Type-ahead: printable keys typed less than 500 ms apart make a prefix, and
-// the first line from the top that starts with it (case-insensitively, as in
-// the sort) is selected. Backspace takes back the last key; emptying the prefix
-// that way selects the first line. A key after a longer pause starts a new
-// prefix. When nothing matches the selection stays.
+// Type-ahead as window_rules/type_ahead.h has it.
 //
 // Screen readers see a list (accessible role List) whose children are its
 // rows, each named by its text (list_accessible.h).
@@ -36,6 +32,7 @@
 #include <string_view>
 
 #include "listcore/line_list.h"
+#include "window_rules/type_ahead.h"
 
 class QFont;
 
@@ -122,14 +119,11 @@ class ListBox : public QAbstractItemView {
   void changeEvent(QEvent* event) override;
 
  private:
-  static constexpr qint64 kTypeAheadPauseMs = 500;
-
   int TopRow() const;
   // Rows that fit whole in the viewport; at least one.
   int FullRows() const;
-  // Selects, makes current and scrolls to the first line starting with the
-  // prefix typed so far.
-  void SelectTyped();
+  // Selects, makes current and scrolls to the row, when there is one.
+  void SelectRow(int row);
   // Copying puts lines on the clipboard as they are shown: code page 1252,
   // control codes as their pictures. A copy of every line too large for the
   // memory left is refused with "Not enough memory to copy the lines".
@@ -140,6 +134,5 @@ class ListBox : public QAbstractItemView {
   int row_height_;
   QElapsedTimer elapsed_;
   std::function<qint64()> clock_;
-  QString typed_;
-  qint64 last_key_ms_ = 0;
+  marrowick::TypeAhead type_ahead_;
 };

@@ -1,53 +1,13 @@
-// The command line: marrowick [FILE], --help, --version, and usage errors that
-// end the program before any window opens.
+// The Qt program's command line: answers and usage errors before any window
+// opens, Qt's own options taken first. The rules are window_rules'.
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include "components/arguments.h"
-
-using Kind = marrowick::CommandLine::Kind;
-Q_DECLARE_METATYPE(Kind)
 
 class TestArguments : public QObject {
   Q_OBJECT
 
  private slots:
-  void parse_data() {
-    QTest::addColumn<QList<QByteArray>>("words");
-    QTest::addColumn<Kind>("kind");
-    QTest::addColumn<QByteArray>("file");
-    QTest::newRow("nothing") << QList<QByteArray>{} << Kind::kRun << QByteArray();
-    QTest::newRow("a file") << QList<QByteArray>{"a.srb"} << Kind::kRun << QByteArray("a.srb");
-    QTest::newRow("'-' is a file") << QList<QByteArray>{"-"} << Kind::kRun << QByteArray("-");
-    QTest::newRow("after --, a dash starts a file")
-        << QList<QByteArray>{"--", "-x.srb"} << Kind::kRun << QByteArray("-x.srb");
-    QTest::newRow("after --, --help is a file")
-        << QList<QByteArray>{"--", "--help"} << Kind::kRun << QByteArray("--help");
-    QTest::newRow("--help") << QList<QByteArray>{"--help"} << Kind::kHelp << QByteArray();
-    QTest::newRow("--help wins over an error")
-        << QList<QByteArray>{"a", "b", "--bogus", "--help"} << Kind::kHelp << QByteArray();
-    QTest::newRow("--version") << QList<QByteArray>{"--version"} << Kind::kVersion << QByteArray();
-    QTest::newRow("unknown option")
-        << QList<QByteArray>{"--bogus"} << Kind::kUsageError << QByteArray();
-    QTest::newRow("two files") << QList<QByteArray>{"a.srb", "b.srb"} << Kind::kUsageError
-                               << QByteArray();
-  }
-  void parse() {
-    QFETCH(QList<QByteArray>, words);
-    QFETCH(Kind, kind);
-    QFETCH(QByteArray, file);
-    std::vector<const char*> argv{"marrowick"};
-    for (const QByteArray& word : words) {
-      argv.push_back(word.constData());
-    }
-    const marrowick::CommandLine request =
-        marrowick::ParseCommandLine(static_cast<int>(argv.size()), argv.data());
-    QCOMPARE(request.kind, kind);
-    QCOMPARE(request.file.value_or(QByteArray()), file);
-    QCOMPARE(request.problem.isEmpty(), kind != Kind::kUsageError);
-  }
-
   // The real program: answers and refusals come before any window, so they
   // work with no display at all.
   void program_data() {

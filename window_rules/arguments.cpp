@@ -1,4 +1,4 @@
-#include "components/arguments.h"
+#include "window_rules/arguments.h"
 
 #include <string>
 #include <string_view>
@@ -16,9 +16,7 @@ constexpr std::string_view kHelp =
     "With FILE, the window opens with FILE as its path and reads it at once.\n"
     "\n"
     "      --help     show this help and exit\n"
-    "      --version  show the version and exit\n"
-    "\n"
-    "Qt's own options (-platform NAME and the like) are accepted as well.\n";
+    "      --version  show the version and exit\n";
 
 int Print(std::string_view text) {
   const int reason = WriteAll(Stream::kOutput, text);
@@ -51,24 +49,25 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (!only_files && word == "--") {
       only_files = true;
     } else if (!only_files && word.size() > 1 && word.front() == '-') {
-      return {CommandLine::Kind::kUsageError, {}, "unknown option '" + QByteArray(argv[i]) + "'"};
+      return {CommandLine::Kind::kUsageError, {}, "unknown option '" + std::string(word) + "'"};
     } else if (request.file) {
       return {CommandLine::Kind::kUsageError, {}, "more than one FILE"};
     } else {
-      request.file = QByteArray(argv[i]);
+      request.file = std::string(word);
     }
   }
   return request;
 }
 
-int AnswerCommandLine(const CommandLine& request) {
+int AnswerCommandLine(const CommandLine& request, const Toolkit& toolkit) {
   switch (request.kind) {
     case CommandLine::Kind::kHelp:
-      return Print(kHelp);
+      return Print(toolkit.help_note.empty() ? std::string(kHelp)
+                                             : std::string(kHelp) + "\n" + std::string(toolkit.help_note) + "\n");
     case CommandLine::Kind::kVersion:
       return Print("marrowick " MARROWICK_VERSION "\n");
     case CommandLine::Kind::kUsageError:
-      WriteAll(Stream::kError, "marrowick: " + request.problem.toStdString() +
+      WriteAll(Stream::kError, "marrowick: " + request.problem +
                                    "\nUsage: marrowick [FILE]\n"
                                    "Try 'marrowick --help' for more information.\n");
       return 2;
@@ -78,12 +77,12 @@ int AnswerCommandLine(const CommandLine& request) {
   return -1;
 }
 
-std::optional<int> AnswerBeforeStart(int argc, const char* const* argv) {
+std::optional<int> AnswerBeforeStart(int argc, const char* const* argv, const Toolkit& toolkit) {
   const CommandLine request = ParseCommandLine(argc, argv);
   if (request.kind == CommandLine::Kind::kRun) {
     return std::nullopt;
   }
-  if (request.kind == CommandLine::Kind::kUsageError) {
+  if (request.kind == CommandLine::Kind::kUsageError && toolkit.own_options) {
     for (int i = 1; i < argc; ++i) {
       const std::string_view word = argv[i];
       if (word == "--") {
@@ -94,7 +93,7 @@ std::optional<int> AnswerBeforeStart(int argc, const char* const* argv) {
       }
     }
   }
-  return AnswerCommandLine(request);
+  return AnswerCommandLine(request, toolkit);
 }
 
 }  // namespace marrowick

@@ -1,4 +1,4 @@
-#include "components/scaling.h"
+#include "window_rules/scaling.h"
 
 #include <cmath>
 #include <cstdint>
@@ -11,11 +11,11 @@ int MulDiv(int number, int numerator, int denominator) {
   return static_cast<int>((product >= 0 ? product + half : product - half) / denominator);
 }
 
-QRect Scale::Apply(const QRect& rect) const {
-  const int left = Apply(rect.x());
-  const int top = Apply(rect.y());
-  const int right = Apply(rect.x() + rect.width());
-  const int bottom = Apply(rect.y() + rect.height());
+Rect Scale::Apply(const Rect& rect) const {
+  const int left = Apply(rect.left);
+  const int top = Apply(rect.top);
+  const int right = Apply(rect.left + rect.width);
+  const int bottom = Apply(rect.top + rect.height);
   return {left, top, right - left, bottom - top};
 }
 

@@ -2,10 +2,9 @@
 // per inch with a window font 11 pixels high, whose text height the layout
 // calls 14. On another density the font is scaled first; then, if the font's
 // text height no longer comes out at 14, every place and size is scaled by the
-// ratio of the two.
+// ratio of the two. Both windows, Qt's and Win32's, fit themselves by it.
 #pragma once
 
-#include <QRect>
 #include <functional>
 
 namespace marrowick {
@@ -15,6 +14,16 @@ inline constexpr int kStoredDpi = 96;
 // number * numerator / denominator (denominator > 0), rounded half away from zero.
 int MulDiv(int number, int numerator, int denominator);
 
+// A place and size in pixels, as the stored layout keeps them.
+struct Rect {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
 struct Scale {
   int font_height;  // the window font's height in pixels
   int text_height;  // its text height, in the layout's own units
@@ -23,7 +32,7 @@ struct Scale {
   bool Changes() const { return text_height != stored_text_height; }
   int Apply(int value) const { return MulDiv(value, text_height, stored_text_height); }
   // Left and top, then right and bottom edges, each scaled on its own.
-  QRect Apply(const QRect& rect) const;
+  Rect Apply(const Rect& rect) const;
 };
 
 // The scale for a screen of `dpi` pixels per inch. `measure` gives the text
@@ -33,5 +42,11 @@ struct Scale {
 // the stored layout at 96 pixels per inch.
 Scale ComputeScale(int dpi, int stored_font_height, int stored_text_height,
                    const std::function<double(int font_height)>& measure);
+
+// The edit box is as high as its font needs: the text height plus borders.
+inline int EditBoxHeight(const Scale& scale) {
+  constexpr int kEditBorders = 8;
+  return scale.text_height + kEditBorders;
+}
 
 }  // namespace marrowick
