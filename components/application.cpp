@@ -176,17 +176,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 }
 
 void Application::ShowException(const std::exception& error) {
-  if (const auto* known = dynamic_cast<const marrowick::Error*>(&error)) {
-    ShowError(known->text());
-  } else if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
-    ShowError(marrowick::FormatMessage(marrowick::Message::kOutOfMemory));
-  } else {
-    ShowError(error.what());
-  }
-}
-
-void Application::ShowError(std::string_view text) {
-  const std::string shown = marrowick::WithFullStop(text);
+  const std::string shown = marrowick::ReportText(error);
   const QPointer<QWidget> active = activeWindow();
   // The text holds file names as the file system's 8-bit bytes.
   QMessageBox box(QMessageBox::Critical, Title(),

@@ -102,7 +102,6 @@ class Application : public QApplication {
  private:
   static void RunHandler(const std::function<void()>& handler);
   void AdoptForm(std::unique_ptr<QWidget> form);
-  void ShowError(std::string_view text);
   // Whether a Busy command keeps `event` from `receiver` for now.
   bool HoldOff(QObject* receiver, QEvent* event);
 

@@ -175,6 +175,14 @@ std::string_view LineList::Line(int row) const {
   return store_.Line(order_[static_cast<std::size_t>(row)]);
 }
 
+void LineList::CheckRoomForCopy(std::uint64_t most_chars) const {
+  constexpr std::uint64_t kBytesPerByte = 5;
+  const std::uint64_t bytes = TextBytes();
+  if (bytes > most_chars || !Affords(kBytesPerByte * bytes)) {
+    throw Error(FormatMessage(Message::kNotEnoughMemoryToCopy));
+  }
+}
+
 std::uint64_t LineList::TextBytes() const {
   // Each record is the line and its one length byte.
   return store_.Bytes();

@@ -96,6 +96,12 @@ class LineList {
   // Whether `bytes` more (a copy of the lines, say) can be taken now and still
   // leave what a refusal's report needs.
   bool Affords(std::uint64_t bytes) const;
+  // Before a copy of every line, a line end each, for the clipboard: throws
+  // marrowick::Error "Not enough memory to copy the lines" when it would not
+  // fit. It takes five bytes a byte (the text in UTF-16, the clipboard's copy
+  // of it, a UTF-8 one for whoever pastes), and its UTF-16 characters must
+  // stay under `most_chars`, the most the caller's text type holds.
+  void CheckRoomForCopy(std::uint64_t most_chars) const;
 
   // Called now and then while lines are sorted (a few times a millisecond at
   // most), so that whoever waits can keep the window answering. Meanwhile

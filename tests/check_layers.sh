@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The layers as the tree shows them, checked:
-#  - each folder includes from its own layer and those below it only;
+#  - each folder includes from its own layer and those below it only, and
+#    each window from its own stand-in (components/ for Qt, win32/);
 #  - Qt appears in the window's folders only, and system headers in the OS
 #    layer's implementations and the front ends only;
 #  - the programs of the lower layers link no Qt.
@@ -20,11 +21,13 @@ declare -A allowed=(
   [cli]="cli roomnames text os"
   [window_rules]="window_rules listcore text os"
   [components]="components window_rules listcore text os"
-  [ui]="ui components window_rules roomnames listcore text os"
+  [win32]="win32 window_rules listcore text os"
+  [ui]="ui components win32 window_rules roomnames listcore text os"
 )
-# Where Qt, and where the system's own headers, may be included.
+# Where Qt, and where the system's own headers, may be included. ui/ holds
+# both windows: Qt's, over components/, and in ui/win32/ Win32's, over win32/.
 qt_folders="components ui"
-system_folders="os/linux os/windows components ui"
+system_folders="os/linux os/windows components ui win32"
 system_headers='<(unistd|fcntl|poll|signal|dlfcn|pthread|malloc|windows|io)\.h>|<(sys|X11|xcb)/'
 
 for folder in "${!allowed[@]}"; do
@@ -38,6 +41,15 @@ for folder in "${!allowed[@]}"; do
     done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file" | grep / || true)
     if [[ " $qt_folders " != *" $folder "* ]] && grep -qE '^#include <Q' "$file"; then
       echo "$file includes Qt: only ${qt_folders// /, } may" >&2
+      status=1
+    fi
+    # Each window over its own stand-in only.
+    if [[ "$file" == ui/win32/* ]] && grep -qE '^#include (<Q|"components/)' "$file"; then
+      echo "$file includes Qt or components/: the Win32 window stands on win32/" >&2
+      status=1
+    fi
+    if [[ "$file" == ui/* && "$file" != ui/win32/* ]] && grep -qE '^#include "win32/' "$file"; then
+      echo "$file includes win32/: the Qt window stands on components/" >&2
       status=1
     fi
     in_system_folder=false

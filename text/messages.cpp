@@ -1,6 +1,7 @@
 #include "text/messages.h"
 
 #include <array>
+#include <new>
 
 namespace marrowick {
 
@@ -35,6 +36,16 @@ std::string WithFullStop(std::string_view text) {
     shown.push_back('.');
   }
   return shown;
+}
+
+std::string ReportText(const std::exception& error) {
+  if (const auto* known = dynamic_cast<const Error*>(&error)) {
+    return WithFullStop(known->text());
+  }
+  if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
+    return WithFullStop(FormatMessage(Message::kOutOfMemory));
+  }
+  return WithFullStop(error.what());
 }
 
 }  // namespace marrowick

@@ -26,6 +26,11 @@ std::string FormatMessage(Message message, std::string_view argument = {});
 // stays as it is and "Cannot open file a.srb" ends in a full stop.
 std::string WithFullStop(std::string_view text);
 
+// What the application's error report shows for an error that escaped an
+// event handler: its text with the full stop rule; a failed allocation as
+// "Out of memory".
+std::string ReportText(const std::exception& error);
+
 // A failure reported to the user. Nothing between the place that raises it and
 // the application's one error report catches it.
 class Error : public std::exception {

@@ -357,14 +357,9 @@ void ListBox::CopySelected() {
 }
 
 void ListBox::CopyAll() {
-  // The text is UTF-16, two bytes a byte; the clipboard keeps a copy and
-  // makes a UTF-8 one for whoever pastes.
-  const std::uint64_t bytes = model_->Lines().TextBytes();
-  if (bytes > static_cast<std::uint64_t>(INT_MAX / 2) || !model_->Lines().Affords(5 * bytes)) {
-    throw marrowick::Error(marrowick::FormatMessage(marrowick::Message::kNotEnoughMemoryToCopy));
-  }
+  model_->Lines().CheckRoomForCopy(INT_MAX / 2);
   QString text;
-  text.reserve(static_cast<qsizetype>(bytes));
+  text.reserve(static_cast<qsizetype>(model_->Lines().TextBytes()));
   for (int row = 0; row < Count(); ++row) {
     text += marrowick::ShownText(Line(row));
     text += QLatin1Char('\n');

@@ -468,4 +468,23 @@ TEST(AffordsReserveTest, NothingWhileTheHeadroomIsUnderWhatIsKept) {
   EXPECT_TRUE(list.Affords(0));
 }
 
+// A copy for the clipboard takes five bytes a byte of the lines' text (a line
+// end each), and must fit the caller's text type; refused, it throws the
+// table's text.
+TEST(CheckRoomForCopyTest, TakesFiveBytesAByteAndTheCallersLimit) {
+  FakeHeadroom headroom;
+  LineList list(nullptr, headroom.Callback());
+  list.Add("Room 01: A");  // 10 bytes and a line end
+  headroom.left.memory = kReserveBytes + kOwnFilesBytes + 5 * 11;
+  EXPECT_NO_THROW(list.CheckRoomForCopy(11));
+  EXPECT_THROW(list.CheckRoomForCopy(10), marrowick::Error);
+  headroom.left.memory -= 1;
+  try {
+    list.CheckRoomForCopy(11);
+    ADD_FAILURE() << "a copy one byte short of room was taken";
+  } catch (const marrowick::Error& error) {
+    EXPECT_EQ(error.text(), "Not enough memory to copy the lines");
+  }
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <new>
 #include <ostream>
+#include <stdexcept>
 
 #include "text/messages.h"
 
@@ -40,3 +42,16 @@ TEST(MessagesTest, ArgumentIsFilledInAsBytesNeverAsAFormat) {
 }
 
 }  // namespace
+
+// The report's text for what escapes a handler: the message with the full
+// stop rule, a failed allocation as the table's text, anything else as it says.
+TEST(MessagesTest, ReportTextOfEachKindOfError) {
+  EXPECT_EQ(marrowick::ReportText(marrowick::OpenError("C:\\DORV.srb")),
+            "Cannot open file C:\\DORV.srb.");
+  EXPECT_EQ(marrowick::ReportText(marrowick::OpenError("")), "Cannot open file ");
+  EXPECT_EQ(marrowick::ReportText(std::bad_alloc()), "Out of memory.");
+  EXPECT_EQ(marrowick::ReportText(std::runtime_error("Broken")), "Broken.");
+  // A NUL in a path is shown, not cut there.
+  EXPECT_EQ(marrowick::ReportText(marrowick::OpenError(std::string("a\0b", 3))),
+            std::string("Cannot open file a\0b.", 21));
+}

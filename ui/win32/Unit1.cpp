@@ -1,0 +1,248 @@
+#include "ui/win32/Unit1.h"
+
+
+#include <optional>
+#include <string>
+
+#include "roomnames/read_room_lines.h"
+#include "win32/application.h"
+#include "win32/stored_form.h"
+#include "win32/text.h"
+#include "window_rules/scaling.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+using marrowick::win32::StoredForm;
+// kStoredTForm1, made from Unit1.ui at build time.
+#include "unit1_layout.inc"
+
+constexpr const StoredForm& kLayout = kStoredTForm1;
+constexpr UINT kClickSoon = WM_APP + 1;
+// A caption with a close button only, no minimise, maximise or sizing frame;
+// a tool window, whose task-bar entry is the application window's.
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kExStyle = WS_EX_TOOLWINDOW;
+
+bool Held(int key) {
+  return (::GetKeyState(key) & 0x8000) != 0;
+}
+
+// Regular, in the Western character set; `height` is the character height
+// without internal leading, hence negative.
+HFONT MakeFont(const char* family, int height) {
+  return ::CreateFontW(-height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_DONTCARE, marrowick::win32::Wide(family).c_str());
+}
+
+int TextHeight(const char* family, int height) {
+  const HFONT font = MakeFont(family, height);
+  const HDC screen = ::GetDC(nullptr);
+  const HGDIOBJ old = ::SelectObject(screen, font);
+  SIZE size{};
+  ::GetTextExtentPoint32W(screen, L"0", 1, &size);
+  ::SelectObject(screen, old);
+  ::ReleaseDC(nullptr, screen);
+  ::DeleteObject(font);
+  return static_cast<int>(size.cy);
+}
+
+int ScreenDpi() {
+  const HDC screen = ::GetDC(nullptr);
+  const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+  ::ReleaseDC(nullptr, screen);
+  return dpi;
+}
+
+}  // namespace
+
+TForm1::TForm1() {
+  const marrowick::Scale scale = marrowick::ComputeScale(
+      ScreenDpi(), kLayout.font_height, kLayout.text_height,
+      [](int height) { return static_cast<double>(TextHeight(kLayout.font_family, height)); });
+  const auto place = [&scale](const marrowick::Rect& stored) {
+    return scale.Changes() ? scale.Apply(stored) : stored;
+  };
+  font_ = MakeFont(kLayout.font_family, scale.font_height);
+  constexpr const marrowick::win32::StoredControl& kList = kLayout.Control("ListBox1");
+  list_font_ = MakeFont(kList.font_family, scale.Apply(kList.font_height));
+
+  const marrowick::Rect client = place(kLayout.client);
+  RECT frame{0, 0, client.width, client.height};
+  ::AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
+  // The stored place is the frame's top-left corner; it is never scaled.
+  ::OffsetRect(&frame, kLayout.frame.x - frame.left, kLayout.frame.y - frame.top);
+  CreateHandle(L"TForm1", marrowick::win32::Wide(kLayout.caption).c_str(), kStyle, kExStyle,
+               frame);
+  ::SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+
+  // Made in tab order, which is the order Tab follows.
+  for (const marrowick::win32::StoredControl& control : kLayout.controls) {
+    const std::string_view name = control.name;
+    const int id = kLayout.TabIndex(name) + 1;
+    marrowick::Rect at = place(control.geometry);
+    if (name == "Button1") {
+      Button1.Create(Handle(), id, at, marrowick::win32::Wide(control.text), font_);
+    } else if (name == "Edit2") {
+      at.height = marrowick::EditBoxHeight(scale);
+      Edit2.Create(Handle(), id, at, marrowick::win32::Wide(control.text), font_);
+    } else if (name == "ListBox1") {
+      ListBox1.Create(Handle(), id, at, list_font_, marrowick::win32::Wide(control.accessible_name));
+    }
+  }
+
+  // A file dropped anywhere on the window is read.
+  ::DragAcceptFiles(Handle(), TRUE);
+  if (const std::optional<std::string>& file = Application::Instance().FileArgument()) {
+    Edit2.SetText(*file);
+    read_when_active_ = true;
+  }
+  // Focus on the button when the window first becomes active, so Enter or
+  // Space reads the initial path at once.
+  SetFocusControl(Button1.Handle());
+}
+
+TForm1::~TForm1() {
+  if (Handle() != nullptr) {
+    ::DestroyWindow(Handle());
+  }
+  ::DeleteObject(font_);
+  ::DeleteObject(list_font_);
+}
+
+void TForm1::Button1Click() {
+  const std::string path = Edit2.Text();
+  // Every step below, the sort included, keeps the window painted and
+  // answering and takes no input.
+  Application::Busy busy;
+  // The sort of tens of millions of lines takes seconds too.
+  ListBox1.SetPulse([&busy] { busy.Poll(); });
+  struct NoPulse {
+    ListBox& list;
+    ~NoPulse() { list.SetPulse({}); }
+  } no_pulse{ListBox1};
+  // Begun at the first line: an open error leaves before it, with the list
+  // untouched. On every way out it shows the lines added so far, sorted in
+  // sorted mode, so a refused line's box shows over them.
+  std::optional<ListBox::Batch> refill;
+  marrowick::ReadRoomLines(path, [this, &refill, &busy](std::string_view line) {
+    if (!refill) {
+      refill.emplace(ListBox1);
+    }
+    ListBox1.Add(line);
+    busy.Tick();
+  });
+  ListBox1.SetSorted(true);
+}
+
+void TForm1::ClickSoon() {
+  // Posted: a drop must be finished for the program it came from, and an
+  // error box must not open inside the activation or the drop.
+  ::PostMessageW(Handle(), kClickSoon, 0, 0);
+}
+
+void TForm1::MoveFocus(bool forward) {
+  const HWND next = ::GetNextDlgTabItem(Handle(), ::GetFocus(), forward ? FALSE : TRUE);
+  if (next == nullptr) {
+    return;
+  }
+  ::SetFocus(next);
+  // Entered from the keyboard, the edit box selects its whole text.
+  if (next == Edit2.Handle()) {
+    Edit2.SelectAll();
+  }
+}
+
+bool TForm1::PreviewMessage(const MSG& message) {
+  if (message.message != WM_KEYDOWN) {
+    return false;
+  }
+  const bool command = Held(VK_CONTROL) || Held(VK_MENU);
+  if (message.wParam == VK_TAB && !command) {
+    MoveFocus(!Held(VK_SHIFT));
+    return true;
+  }
+  if (message.hwnd != Button1.Handle()) {
+    return false;
+  }
+  switch (message.wParam) {
+    case VK_RETURN:
+      // The button reads on Enter of its own, but only with no modifier held.
+      if (!command && !Held(VK_SHIFT)) {
+        Button1.Click();
+        return true;
+      }
+      return false;
+    case VK_RIGHT:
+    case VK_DOWN:
+      MoveFocus(true);
+      return true;
+    case VK_LEFT:
+    case VK_UP:
+      MoveFocus(false);
+      return true;
+    default:
+      return false;
+  }
+}
+
+LRESULT TForm1::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_COMMAND:
+      if (reinterpret_cast<HWND>(lparam) == Button1.Handle() && HIWORD(wparam) == BN_CLICKED) {
+        Application::Handle([this] { Button1Click(); });
+        return 0;
+      }
+      break;
+    case kClickSoon:
+      Button1.Click();
+      return 0;
+    case WM_ACTIVATE:
+      if (LOWORD(wparam) != WA_INACTIVE && read_when_active_) {
+        read_when_active_ = false;
+        ClickSoon();
+      }
+      break;
+    case WM_DROPFILES: {
+      const auto drop = reinterpret_cast<HDROP>(wparam);
+      std::wstring path(::DragQueryFileW(drop, 0, nullptr, 0) + 1, L'\0');
+      path.resize(::DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size())));
+      ::DragFinish(drop);
+      if (!path.empty()) {
+        Edit2.SetText(marrowick::win32::Utf8(path));
+        ClickSoon();
+      }
+      return 0;
+    }
+    case WM_MEASUREITEM: {
+      auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lparam);
+      if (item->CtlType == ODT_LISTVIEW) {
+        item->itemHeight = static_cast<UINT>(ListBox1.RowHeight());
+        return TRUE;
+      }
+      break;
+    }
+    case WM_DRAWITEM: {
+      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
+      if (item->hwndItem == ListBox1.Handle()) {
+        ListBox1.DrawRow(*item);
+        return TRUE;
+      }
+      break;
+    }
+    case WM_NOTIFY: {
+      const auto* header = reinterpret_cast<const NMHDR*>(lparam);
+      if (header->hwndFrom == ListBox1.Handle()) {
+        if (const std::optional<LRESULT> answer = ListBox1.Notify(*header)) {
+          return *answer;
+        }
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return Form::WindowProc(message, wparam, lparam);
+}

@@ -1,0 +1,227 @@
+#include "win32/application.h"
+
+
+#include <utility>
+
+#include "text/messages.h"
+#include "win32/text.h"
+
+namespace {
+
+Application* instance = nullptr;
+
+constexpr wchar_t kWindowClass[] = L"TApplication";
+// The icon resource (ui/win32/marrowick.rc).
+constexpr int kIconResource = 1;
+
+bool IsInput(const MSG& message) {
+  const UINT m = message.message;
+  return (m >= WM_KEYFIRST && m <= WM_KEYLAST) || (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) ||
+         (m >= WM_NCMOUSEMOVE && m <= WM_NCXBUTTONDBLCLK) || m == WM_DROPFILES ||
+         m == WM_CONTEXTMENU || m == WM_MOUSEHOVER || m == WM_MOUSELEAVE ||
+         m == WM_NCMOUSEHOVER || m == WM_NCMOUSELEAVE || m == WM_SYSCOMMAND ||
+         // Commands the forms post to themselves (a read after a drop).
+         (m >= WM_APP && m <= 0xBFFF);
+}
+
+}  // namespace
+
+Application::Application() {
+  instance = this;
+  // Places and sizes are the screen's pixels, scaled by the program itself.
+  ::SetProcessDPIAware();
+  const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_LISTVIEW_CLASSES};
+  ::InitCommonControlsEx(&controls);
+  LoadIcons();
+  const HINSTANCE module = ::GetModuleHandleW(nullptr);
+  WNDCLASSEXW window_class{};
+  window_class.cbSize = sizeof window_class;
+  window_class.lpfnWndProc = &Application::WindowProc;
+  window_class.hInstance = module;
+  window_class.hIcon = large_icon_;
+  window_class.hIconSm = small_icon_;
+  window_class.lpszClassName = kWindowClass;
+  ::RegisterClassExW(&window_class);
+  // A popup of no size: it shows nothing but its task-bar entry. A popup,
+  // because the system gives an overlapped window a minimum size.
+  handle_ = ::CreateWindowExW(0, kWindowClass, L"",
+                              WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                              ::GetSystemMetrics(SM_CXSCREEN) / 2,
+                              ::GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr, nullptr, module,
+                              nullptr);
+}
+
+Application::~Application() {
+  main_form_.reset();
+  if (handle_ != nullptr) {
+    ::DestroyWindow(handle_);
+  }
+  instance = nullptr;
+}
+
+Application& Application::Instance() {
+  return *instance;
+}
+
+void Application::LoadIcons() {
+  const HINSTANCE module = ::GetModuleHandleW(nullptr);
+  for (const bool large : {true, false}) {
+    HICON& icon = large ? large_icon_ : small_icon_;
+    icon = static_cast<HICON>(::LoadImageW(module, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
+                                           ::GetSystemMetrics(large ? SM_CXICON : SM_CXSMICON),
+                                           ::GetSystemMetrics(large ? SM_CYICON : SM_CYSMICON),
+                                           LR_DEFAULTCOLOR));
+  }
+}
+
+void Application::SetTitle(std::string_view title) {
+  title_ = marrowick::win32::Wide(title);
+  ::SetWindowTextW(handle_, title_.c_str());
+}
+
+std::optional<int> Application::TakeArguments(const std::vector<std::string>& arguments) {
+  std::vector<const char*> argv;
+  argv.reserve(arguments.size());
+  for (const std::string& argument : arguments) {
+    argv.push_back(argument.c_str());
+  }
+  const marrowick::CommandLine request =
+      marrowick::ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+  if (request.kind != marrowick::CommandLine::Kind::kRun) {
+    return marrowick::AnswerCommandLine(request, kToolkit);
+  }
+  file_argument_ = request.file;
+  return std::nullopt;
+}
+
+int Application::Run() {
+  if (!main_form_) {
+    return 0;
+  }
+  const HWND form = main_form_->Handle();
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  ::GetStartupInfoW(&startup);
+  const int show = (startup.dwFlags & STARTF_USESHOWWINDOW) != 0 ? startup.wShowWindow
+                                                                  : SW_SHOWNORMAL;
+  ::ShowWindow(handle_, SW_SHOWNA);
+  if (show == SW_SHOWMINNOACTIVE) {
+    // Minimised to the task-bar entry: the form shows when it is restored.
+    ::ShowWindow(form, SW_SHOWNA);
+    ::ShowWindow(handle_, SW_SHOWMINNOACTIVE);
+  } else {
+    ::ShowWindow(form, show == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+    ::SetForegroundWindow(form);
+  }
+  MSG message{};
+  while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+    marrowick::win32::Form* target = marrowick::win32::Form::Of(message.hwnd);
+    if (target != nullptr && target->PreviewMessage(message)) {
+      continue;
+    }
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+  }
+  return static_cast<int>(message.wParam);
+}
+
+void Application::FormDestroyed(const marrowick::win32::Form& form) {
+  if (main_form_ && &form == main_form_.get()) {
+    ::PostQuitMessage(0);
+  }
+}
+
+void Application::Handle(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    Instance().ShowException(error);
+  }
+}
+
+void Application::ShowException(const std::exception& error) {
+  const std::wstring text = marrowick::win32::Wide(marrowick::ReportText(error));
+  const HWND active = ::GetActiveWindow();
+  HWND owner = active;
+  if (owner == nullptr) {
+    owner = main_form_ ? main_form_->Handle() : handle_;
+  }
+  // The owner is disabled while the box is up and active again after it, with
+  // its focus where it was (win32/form.h).
+  ::MessageBoxW(owner, text.c_str(), title_.c_str(), MB_OK | MB_ICONSTOP);
+}
+
+bool Application::HoldClose(HWND window) {
+  if (busy_ == 0) {
+    return false;
+  }
+  held_closes_.push_back(window);
+  return true;
+}
+
+void Application::PumpWithoutInput() {
+  MSG message{};
+  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
+    if (message.message == WM_QUIT) {
+      // For the message loop, once the command is done.
+      ::PostQuitMessage(static_cast<int>(message.wParam));
+      return;
+    }
+    if (IsInput(message)) {
+      continue;
+    }
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+  }
+}
+
+Application::Busy::Busy() : last_poll_ms_(::GetTickCount64()) {
+  ++instance->busy_;
+  ::SetCursor(marrowick::win32::SystemCursor(IDC_WAIT));
+}
+
+Application::Busy::~Busy() {
+  if (--instance->busy_ > 0) {
+    return;
+  }
+  // Input made meanwhile is not for after the command: the keys and clicks
+  // queued since the last look go too.
+  instance->PumpWithoutInput();
+  ::SetCursor(marrowick::win32::SystemCursor(IDC_ARROW));
+  for (const HWND window : std::exchange(instance->held_closes_, {})) {
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
+  }
+}
+
+void Application::Busy::Poll() {
+  const std::uint64_t now = ::GetTickCount64();
+  if (now - last_poll_ms_ < kPollMs) {
+    return;
+  }
+  last_poll_ms_ = now;
+  instance->PumpWithoutInput();
+}
+
+LRESULT CALLBACK Application::WindowProc(HWND window, UINT message, WPARAM wparam,
+                                         LPARAM lparam) {
+  const marrowick::win32::Form* form = instance != nullptr ? instance->main_form_.get() : nullptr;
+  switch (message) {
+    case WM_CLOSE:
+      // Close on the task-bar entry closes the main form, which ends the
+      // program.
+      if (form != nullptr) {
+        ::PostMessageW(form->Handle(), WM_CLOSE, 0, 0);
+      }
+      return 0;
+    case WM_SETFOCUS:
+      // Chosen from the task bar: the main form takes over.
+      if (form != nullptr && ::IsWindowVisible(form->Handle()) &&
+          ::IsWindowEnabled(form->Handle())) {
+        ::SetActiveWindow(form->Handle());
+      }
+      return 0;
+    default:
+      break;
+  }
+  return ::DefWindowProcW(window, message, wparam, lparam);
+}

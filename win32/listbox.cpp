@@ -1,0 +1,257 @@
+#include "win32/listbox.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "text/messages.h"
+#include "win32/application.h"
+#include "win32/text.h"
+
+namespace {
+
+constexpr wchar_t kSelf[] = L"Marrowick.ListBox";
+enum MenuCommand : UINT_PTR { kCopy = 1, kCopyAll = 2 };
+
+bool Held(int key) {
+  return (::GetKeyState(key) & 0x8000) != 0;
+}
+
+}  // namespace
+
+ListBox::ListBox() : lines_(this) {}
+
+ListBox::~ListBox() {
+  if (handle_ != nullptr && ::IsWindow(handle_)) {
+    ::SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(list_view_proc_));
+    ::RemovePropW(handle_, kSelf);
+  }
+}
+
+void ListBox::Create(HWND parent, int id, const marrowick::Rect& place, HFONT font,
+                     const std::wstring& name) {
+  font_ = font;
+  // The row height is asked for (WM_MEASUREITEM) while the control is made.
+  const HDC screen = ::GetDC(nullptr);
+  const HGDIOBJ old = ::SelectObject(screen, font);
+  TEXTMETRICW metrics{};
+  ::GetTextMetricsW(screen, &metrics);
+  ::SelectObject(screen, old);
+  ::ReleaseDC(nullptr, screen);
+  row_height_ = static_cast<int>(metrics.tmHeight);
+
+  handle_ = ::CreateWindowExW(
+      WS_EX_CLIENTEDGE, WC_LISTVIEWW, name.c_str(),
+      WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_OWNERDRAWFIXED |
+          LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
+      place.left, place.top, place.width, place.height, parent,
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
+  ::SendMessageW(handle_, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
+                 LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+  ::SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  LVCOLUMNW column{};
+  column.mask = LVCF_WIDTH;
+  column.cx = place.width;
+  ::SendMessageW(handle_, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
+  ::SendMessageW(handle_, LVM_SETCOLUMNWIDTH, 0, LVSCW_AUTOSIZE_USEHEADER);
+  ::SetPropW(handle_, kSelf, this);
+  list_view_proc_ = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
+      handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ListBox::SubclassProc)));
+}
+
+void ListBox::Clear() {
+  lines_.Clear();
+  type_ahead_.Clear();
+}
+
+ListBox::Batch::Batch(ListBox& list) : batch_(list.lines_) {
+  list.type_ahead_.Clear();
+}
+
+void ListBox::EndReset() {
+  // Nothing selected, the first line at the top.
+  ::SendMessageW(handle_, LVM_SETITEMCOUNT, static_cast<WPARAM>(lines_.Shown()), 0);
+  LVITEMW none{};
+  none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  ::SendMessageW(handle_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
+  if (lines_.Shown() > 0) {
+    ::SendMessageW(handle_, LVM_ENSUREVISIBLE, 0, FALSE);
+  }
+  // The one column fills what the vertical scroll bar leaves.
+  ::SendMessageW(handle_, LVM_SETCOLUMNWIDTH, 0, LVSCW_AUTOSIZE_USEHEADER);
+  ::InvalidateRect(handle_, nullptr, TRUE);
+}
+
+void ListBox::EndInsert() {
+  ::SendMessageW(handle_, LVM_SETITEMCOUNT, static_cast<WPARAM>(lines_.Shown()), LVSICF_NOSCROLL);
+  ::SendMessageW(handle_, LVM_SETCOLUMNWIDTH, 0, LVSCW_AUTOSIZE_USEHEADER);
+  ::InvalidateRect(handle_, nullptr, TRUE);
+}
+
+void ListBox::DrawRow(const DRAWITEMSTRUCT& item) const {
+  const int row = static_cast<int>(item.itemID);
+  if (row < 0 || row >= lines_.Shown()) {
+    return;
+  }
+  const bool selected = (item.itemState & ODS_SELECTED) != 0;
+  RECT cell = item.rcItem;
+  ::FillRect(item.hDC, &cell, ::GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  const HGDIOBJ old = ::SelectObject(item.hDC, font_);
+  ::SetBkMode(item.hDC, TRANSPARENT);
+  ::SetTextColor(item.hDC, ::GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  const std::wstring text = marrowick::win32::ShownText(lines_.Line(row));
+  constexpr int kIndent = 2;
+  ::ExtTextOutW(item.hDC, cell.left + kIndent, cell.top, ETO_CLIPPED, &cell, text.c_str(),
+                static_cast<UINT>(text.size()), nullptr);
+  ::SelectObject(item.hDC, old);
+  if ((item.itemState & ODS_FOCUS) != 0 && ::GetFocus() == handle_) {
+    ::DrawFocusRect(item.hDC, &cell);
+  }
+}
+
+std::optional<LRESULT> ListBox::Notify(const NMHDR& header) {
+  switch (header.code) {
+    case LVN_GETDISPINFOW: {
+      // Another program, or a screen reader, asking for a row's text.
+      auto& info = const_cast<NMLVDISPINFOW&>(reinterpret_cast<const NMLVDISPINFOW&>(header));
+      if ((info.item.mask & LVIF_TEXT) != 0 && info.item.pszText != nullptr &&
+          info.item.cchTextMax > 0 && info.item.iItem >= 0 && info.item.iItem < lines_.Shown()) {
+        asked_text_ = marrowick::win32::ShownText(lines_.Line(info.item.iItem));
+        const std::size_t size =
+            std::min(asked_text_.size(), static_cast<std::size_t>(info.item.cchTextMax - 1));
+        std::copy_n(asked_text_.data(), size, info.item.pszText);
+        info.item.pszText[size] = L'\0';
+      }
+      return 0;
+    }
+    case LVN_ODFINDITEMW:
+      // Type-ahead is ours (SubclassProc), not the list view's.
+      return -1;
+    default:
+      return std::nullopt;
+  }
+}
+
+LRESULT CALLBACK ListBox::SubclassProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto* self = static_cast<ListBox*>(::GetPropW(window, kSelf));
+  switch (message) {
+    case WM_CHAR: {
+      const auto c = static_cast<wchar_t>(wparam);
+      const bool command = Held(VK_CONTROL) != Held(VK_MENU);  // AltGr is both
+      if (c >= 0x20 && c != 0x7F && !command) {
+        const char16_t typed = static_cast<char16_t>(c);
+        self->SelectRow(self->type_ahead_.Type(std::u16string_view(&typed, 1),
+                                               static_cast<std::int64_t>(::GetTickCount64()),
+                                               self->lines_));
+      }
+      // Control characters (Ctrl+C's among them) do nothing in a list.
+      return 0;
+    }
+    case WM_KEYDOWN:
+      if (wparam == VK_BACK && !Held(VK_CONTROL) && !Held(VK_MENU)) {
+        if (const std::optional<int> row = self->type_ahead_.Backspace(
+                static_cast<std::int64_t>(::GetTickCount64()), self->lines_)) {
+          self->SelectRow(*row);
+        }
+        return 0;
+      }
+      if (wparam == 'C' && Held(VK_CONTROL) && !Held(VK_MENU)) {
+        Application::Handle([self] { self->CopySelected(); });
+        return 0;
+      }
+      break;
+    case WM_CONTEXTMENU:
+      self->ShowContextMenu(POINT{static_cast<short>(LOWORD(lparam)),
+                                  static_cast<short>(HIWORD(lparam))});
+      return 0;
+    default:
+      break;
+  }
+  return ::CallWindowProcW(self->list_view_proc_, window, message, wparam, lparam);
+}
+
+void ListBox::SelectRow(int row) {
+  if (row < 0 || row >= lines_.Shown()) {
+    return;
+  }
+  LVITEMW none{};
+  none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  ::SendMessageW(handle_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
+  LVITEMW chosen{};
+  chosen.state = LVIS_SELECTED | LVIS_FOCUSED;
+  chosen.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  ::SendMessageW(handle_, LVM_SETITEMSTATE, static_cast<WPARAM>(row),
+                 reinterpret_cast<LPARAM>(&chosen));
+  ::SendMessageW(handle_, LVM_SETSELECTIONMARK, 0, row);
+  ::SendMessageW(handle_, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+}
+
+int ListBox::SelectedRow() const {
+  return static_cast<int>(
+      ::SendMessageW(handle_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+}
+
+void ListBox::ShowContextMenu(POINT where) {
+  const int selected = SelectedRow();
+  if (where.x == -1 && where.y == -1) {
+    // From the keyboard: at the selected row, or the list's corner.
+    RECT place{};
+    place.left = LVIR_BOUNDS;
+    if (selected < 0 || ::SendMessageW(handle_, LVM_GETITEMRECT, static_cast<WPARAM>(selected),
+                                       reinterpret_cast<LPARAM>(&place)) == 0) {
+      place = RECT{};
+    }
+    where = POINT{place.left, place.bottom};
+    ::ClientToScreen(handle_, &where);
+  }
+  const HMENU menu = ::CreatePopupMenu();
+  ::AppendMenuW(menu, MF_STRING | (selected >= 0 ? 0U : MF_GRAYED), kCopy, L"Copy\tCtrl+C");
+  ::AppendMenuW(menu, MF_STRING | (lines_.Shown() > 0 ? 0U : MF_GRAYED), kCopyAll,
+                L"Copy all lines");
+  const auto chosen = static_cast<UINT_PTR>(::TrackPopupMenu(
+      menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, where.x, where.y, 0, handle_, nullptr));
+  ::DestroyMenu(menu);
+  if (chosen == kCopy) {
+    Application::Handle([this] { CopySelected(); });
+  } else if (chosen == kCopyAll) {
+    // A copy too large for the memory left is refused through the error
+    // report.
+    Application::Handle([this] { CopyAll(); });
+  }
+}
+
+void ListBox::CopySelected() {
+  const int row = SelectedRow();
+  if (row >= 0 && row < lines_.Shown()) {
+    PutOnClipboard(marrowick::win32::ShownText(lines_.Line(row)));
+  }
+}
+
+void ListBox::CopyAll() {
+  lines_.CheckRoomForCopy(INT_MAX / 2);
+  std::wstring text;
+  text.reserve(static_cast<std::size_t>(lines_.TextBytes() + lines_.Shown()));
+  for (int row = 0; row < lines_.Shown(); ++row) {
+    text += marrowick::win32::ShownText(lines_.Line(row));
+    text += L"\r\n";
+  }
+  PutOnClipboard(text);
+}
+
+void ListBox::PutOnClipboard(const std::wstring& text) {
+  const HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+  if (memory == nullptr) {
+    throw marrowick::Error(marrowick::FormatMessage(marrowick::Message::kNotEnoughMemoryToCopy));
+  }
+  auto* target = static_cast<wchar_t*>(::GlobalLock(memory));
+  std::copy_n(text.c_str(), text.size() + 1, target);
+  ::GlobalUnlock(memory);
+  if (::OpenClipboard(handle_) == 0) {
+    ::GlobalFree(memory);
+    return;
+  }
+  ::EmptyClipboard();
+  if (::SetClipboardData(CF_UNICODETEXT, memory) == nullptr) {
+    ::GlobalFree(memory);
+  }
+  ::CloseClipboard();
+}

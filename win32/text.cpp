@@ -1,0 +1,44 @@
+#include "win32/text.h"
+
+#include "win32/windows_api.h"
+
+#include "os/windows/unicode.h"
+#include "text/codepage.h"
+
+namespace marrowick::win32 {
+
+namespace {
+
+std::wstring Convert(UINT code_page, std::string_view bytes) {
+  if (bytes.empty()) {
+    return {};
+  }
+  const int size = static_cast<int>(bytes.size());
+  std::wstring text(static_cast<std::size_t>(
+                        ::MultiByteToWideChar(code_page, 0, bytes.data(), size, nullptr, 0)),
+                    L'\0');
+  ::MultiByteToWideChar(code_page, 0, bytes.data(), size, text.data(),
+                        static_cast<int>(text.size()));
+  return text;
+}
+
+}  // namespace
+
+std::wstring Wide(std::string_view utf8) {
+  return Convert(CP_UTF8, utf8);
+}
+
+std::string Utf8(std::wstring_view utf16) {
+  return windows::Utf8(utf16);
+}
+
+std::wstring ShownText(std::string_view line) {
+  constexpr UINT kWestern = 1252;
+  std::wstring text = Convert(kWestern, line);
+  for (wchar_t& c : text) {
+    c = static_cast<wchar_t>(ShownChar(static_cast<char16_t>(c)));
+  }
+  return text;
+}
+
+}  // namespace marrowick::win32

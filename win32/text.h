@@ -1,0 +1,18 @@
+// Text between the program (UTF-8 names and messages, code page 1252 lines)
+// and the Win32 API (UTF-16).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace marrowick::win32 {
+
+// UTF-8 as UTF-16; bytes that aren't UTF-8 show as U+FFFD.
+std::wstring Wide(std::string_view utf8);
+// UTF-16 as UTF-8, the way names travel through the program (os/file.h).
+std::string Utf8(std::wstring_view utf16);
+// A line's code page 1252 bytes as the list shows them: through the
+// system's own converter, control codes as text/codepage.h's ShownChar has it.
+std::wstring ShownText(std::string_view line);
+
+}  // namespace marrowick::win32
