@@ -16,6 +16,37 @@ bool Held(int key) {
   return (::GetKeyState(key) & 0x8000) != 0;
 }
 
+// The row height by the shared rule, which takes the font's ascent and
+// descent unrounded: GDI rounds them, so they are read in the font's design
+// units, from the font made as large as its em square, and scaled down.
+int RowHeightOf(HFONT font) {
+  LOGFONTW shape{};
+  ::GetObjectW(font, sizeof shape, &shape);
+  const HDC screen = ::GetDC(nullptr);
+  HGDIOBJ old = ::SelectObject(screen, font);
+  OUTLINETEXTMETRICW outline{};
+  outline.otmSize = sizeof outline;
+  TEXTMETRICW metrics{};
+  ::GetTextMetricsW(screen, &metrics);
+  double ascent = metrics.tmAscent;
+  double descent = metrics.tmDescent;
+  if (::GetOutlineTextMetricsW(screen, sizeof outline, &outline) != 0 && shape.lfHeight < 0) {
+    const double pixels = -shape.lfHeight;
+    const auto em = static_cast<LONG>(outline.otmEMSquare);
+    shape.lfHeight = -em;
+    const HFONT design = ::CreateFontIndirectW(&shape);
+    ::SelectObject(screen, design);
+    ::GetTextMetricsW(screen, &metrics);
+    ascent = metrics.tmAscent * pixels / em;
+    descent = metrics.tmDescent * pixels / em;
+    ::SelectObject(screen, font);
+    ::DeleteObject(design);
+  }
+  ::SelectObject(screen, old);
+  ::ReleaseDC(nullptr, screen);
+  return marrowick::RowHeight(ascent, descent);
+}
+
 }  // namespace
 
 ListBox::ListBox() : lines_(this) {}
@@ -31,13 +62,7 @@ void ListBox::Create(HWND parent, int id, const marrowick::Rect& place, HFONT fo
                      const std::wstring& name) {
   font_ = font;
   // The row height is asked for (WM_MEASUREITEM) while the control is made.
-  const HDC screen = ::GetDC(nullptr);
-  const HGDIOBJ old = ::SelectObject(screen, font);
-  TEXTMETRICW metrics{};
-  ::GetTextMetricsW(screen, &metrics);
-  ::SelectObject(screen, old);
-  ::ReleaseDC(nullptr, screen);
-  row_height_ = static_cast<int>(metrics.tmHeight);
+  row_height_ = RowHeightOf(font);
 
   handle_ = ::CreateWindowExW(
       WS_EX_CLIENTEDGE, WC_LISTVIEWW, name.c_str(),

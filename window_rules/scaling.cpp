@@ -27,4 +27,8 @@ Scale ComputeScale(int dpi, int stored_font_height, int stored_text_height,
   return {font_height, text_height, stored_text_height};
 }
 
+int RowHeight(double ascent, double descent) {
+  return static_cast<int>(std::ceil(ascent) + std::ceil(descent));
+}
+
 }  // namespace marrowick

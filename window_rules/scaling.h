@@ -49,4 +49,9 @@ inline int EditBoxHeight(const Scale& scale) {
   return scale.text_height + kEditBorders;
 }
 
+// A list row's height for a font of this ascent and descent in pixels,
+// unrounded: each rounded up, the text cell a hinted rasterizer lays a line
+// out in (14 px for "Courier New" at 11 px).
+int RowHeight(double ascent, double descent);
+
 }  // namespace marrowick

@@ -107,7 +107,7 @@ void ListBox::SetPulse(std::function<void()> pulse) {
 
 int ListBox::RowHeight(const QFont& font) {
   const QFontMetricsF metrics(font);
-  return static_cast<int>(std::ceil(metrics.ascent()) + std::ceil(metrics.descent()));
+  return marrowick::RowHeight(metrics.ascent(), metrics.descent());
 }
 
 void ListBox::SetClock(std::function<qint64()> clock) {

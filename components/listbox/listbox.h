@@ -32,6 +32,7 @@
 #include <string_view>
 
 #include "listcore/line_list.h"
+#include "window_rules/scaling.h"
 #include "window_rules/type_ahead.h"
 
 class QFont;

@@ -73,4 +73,11 @@ TEST(Scale, EdgesScaleTogether) {
   EXPECT_EQ(scale.Apply(Rect{1, 1, 1, 1}), (Rect{2, 2, 1, 1}));
 }
 
+// Ascent and descent each rounded up, not their sum: "Courier New" at 11 px
+// (9.16 and 3.30 px) takes 14, where the rounded sum would give 13.
+TEST(RowHeight, RoundsAscentAndDescentUpEachOnItsOwn) {
+  EXPECT_EQ(marrowick::RowHeight(1705.0 * 11 / 2048, 615.0 * 11 / 2048), 14);
+  EXPECT_EQ(marrowick::RowHeight(10.0, 3.0), 13);
+}
+
 }  // namespace
