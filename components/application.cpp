@@ -13,10 +13,10 @@
 #include <new>
 #include <utility>
 
-#include "window_rules/arguments.h"
 #include "components/desktop.h"
-#include "window_rules/scaling.h"
 #include "text/messages.h"
+#include "window_rules/arguments.h"
+#include "window_rules/scaling.h"
 
 namespace {
 

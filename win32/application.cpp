@@ -1,6 +1,5 @@
 #include "win32/application.h"
 
-
 #include <utility>
 
 #include "text/messages.h"
@@ -18,8 +17,8 @@ bool IsInput(const MSG& message) {
   const UINT m = message.message;
   return (m >= WM_KEYFIRST && m <= WM_KEYLAST) || (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) ||
          (m >= WM_NCMOUSEMOVE && m <= WM_NCXBUTTONDBLCLK) || m == WM_DROPFILES ||
-         m == WM_CONTEXTMENU || m == WM_MOUSEHOVER || m == WM_MOUSELEAVE ||
-         m == WM_NCMOUSEHOVER || m == WM_NCMOUSELEAVE || m == WM_SYSCOMMAND ||
+         m == WM_CONTEXTMENU || m == WM_MOUSEHOVER || m == WM_MOUSELEAVE || m == WM_NCMOUSEHOVER ||
+         m == WM_NCMOUSELEAVE || m == WM_SYSCOMMAND ||
          // Commands the forms post to themselves (a read after a drop).
          (m >= WM_APP && m <= 0xBFFF);
 }
@@ -44,11 +43,10 @@ Application::Application() {
   ::RegisterClassExW(&window_class);
   // A popup of no size: it shows nothing but its task-bar entry. A popup,
   // because the system gives an overlapped window a minimum size.
-  handle_ = ::CreateWindowExW(0, kWindowClass, L"",
-                              WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
-                              ::GetSystemMetrics(SM_CXSCREEN) / 2,
-                              ::GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr, nullptr, module,
-                              nullptr);
+  handle_ = ::CreateWindowExW(
+      0, kWindowClass, L"", WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+      ::GetSystemMetrics(SM_CXSCREEN) / 2, ::GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr,
+      nullptr, module, nullptr);
 }
 
 Application::~Application() {
@@ -102,8 +100,8 @@ int Application::Run() {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   ::GetStartupInfoW(&startup);
-  const int show = (startup.dwFlags & STARTF_USESHOWWINDOW) != 0 ? startup.wShowWindow
-                                                                  : SW_SHOWNORMAL;
+  const int show =
+      (startup.dwFlags & STARTF_USESHOWWINDOW) != 0 ? startup.wShowWindow : SW_SHOWNORMAL;
   ::ShowWindow(handle_, SW_SHOWNA);
   if (show == SW_SHOWMINNOACTIVE) {
     // Minimised to the task-bar entry: the form shows when it is restored.
@@ -202,8 +200,7 @@ void Application::Busy::Poll() {
   instance->PumpWithoutInput();
 }
 
-LRESULT CALLBACK Application::WindowProc(HWND window, UINT message, WPARAM wparam,
-                                         LPARAM lparam) {
+LRESULT CALLBACK Application::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   const marrowick::win32::Form* form = instance != nullptr ? instance->main_form_.get() : nullptr;
   switch (message) {
     case WM_CLOSE:

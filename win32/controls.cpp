@@ -4,8 +4,8 @@
 
 namespace {
 
-HWND MakeControl(const wchar_t* window_class, const std::wstring& text, DWORD style,
-                 DWORD ex_style, HWND parent, int id, const marrowick::Rect& place, HFONT font) {
+HWND MakeControl(const wchar_t* window_class, const std::wstring& text, DWORD style, DWORD ex_style,
+                 HWND parent, int id, const marrowick::Rect& place, HFONT font) {
   const HWND control = ::CreateWindowExW(
       ex_style, window_class, text.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, place.left,
       place.top, place.width, place.height, parent,
@@ -27,8 +27,8 @@ void Button::Click() const {
 
 void Edit::Create(HWND parent, int id, const marrowick::Rect& place, const std::wstring& text,
                   HFONT font) {
-  handle_ = MakeControl(L"EDIT", L"", ES_AUTOHSCROLL | ES_LEFT, WS_EX_CLIENTEDGE, parent, id,
-                        place, font);
+  handle_ = MakeControl(L"EDIT", L"", ES_AUTOHSCROLL | ES_LEFT, WS_EX_CLIENTEDGE, parent, id, place,
+                        font);
   // 0: as long as the system allows, some 2^31 characters.
   ::SendMessageW(handle_, EM_SETLIMITTEXT, 0, 0);
   ::SetWindowTextW(handle_, text.c_str());

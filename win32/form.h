@@ -27,8 +27,8 @@ class Form {
  protected:
   // Makes the window: `style` and `ex_style` as CreateWindowExW takes them,
   // `frame` its outer rectangle on screen.
-  void CreateHandle(const wchar_t* class_name, const wchar_t* caption, DWORD style,
-                    DWORD ex_style, const RECT& frame);
+  void CreateHandle(const wchar_t* class_name, const wchar_t* caption, DWORD style, DWORD ex_style,
+                    const RECT& frame);
   // What the form does with a message; the default gives it to
   // DefWindowProcW, keeping the focus as said above.
   virtual LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam);

@@ -97,7 +97,8 @@ void ListBox::EndReset() {
   ::SendMessageW(handle_, LVM_SETITEMCOUNT, static_cast<WPARAM>(lines_.Shown()), 0);
   LVITEMW none{};
   none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-  ::SendMessageW(handle_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
+  ::SendMessageW(handle_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1),
+                 reinterpret_cast<LPARAM>(&none));
   if (lines_.Shown() > 0) {
     ::SendMessageW(handle_, LVM_ENSUREVISIBLE, 0, FALSE);
   }
@@ -185,8 +186,8 @@ LRESULT CALLBACK ListBox::SubclassProc(HWND window, UINT message, WPARAM wparam,
       }
       break;
     case WM_CONTEXTMENU:
-      self->ShowContextMenu(POINT{static_cast<short>(LOWORD(lparam)),
-                                  static_cast<short>(HIWORD(lparam))});
+      self->ShowContextMenu(
+          POINT{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))});
       return 0;
     default:
       break;
@@ -200,7 +201,8 @@ void ListBox::SelectRow(int row) {
   }
   LVITEMW none{};
   none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-  ::SendMessageW(handle_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
+  ::SendMessageW(handle_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1),
+                 reinterpret_cast<LPARAM>(&none));
   LVITEMW chosen{};
   chosen.state = LVIS_SELECTED | LVIS_FOCUSED;
   chosen.stateMask = LVIS_SELECTED | LVIS_FOCUSED;

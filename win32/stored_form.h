@@ -27,8 +27,8 @@ struct StoredForm {
   } frame;  // the frame's top-left corner on screen, never scaled
   const char* caption;
   const char* font_family;
-  int font_height;  // pixels, at 96 dpi
-  int text_height;  // the font's text height the layout was made with
+  int font_height;                        // pixels, at 96 dpi
+  int text_height;                        // the font's text height the layout was made with
   std::array<StoredControl, 3> controls;  // in tab order
 
   // A control the layout must have: asked for at compile time, a missing one

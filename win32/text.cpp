@@ -14,9 +14,9 @@ std::wstring Convert(UINT code_page, std::string_view bytes) {
     return {};
   }
   const int size = static_cast<int>(bytes.size());
-  std::wstring text(static_cast<std::size_t>(
-                        ::MultiByteToWideChar(code_page, 0, bytes.data(), size, nullptr, 0)),
-                    L'\0');
+  std::wstring text(
+      static_cast<std::size_t>(::MultiByteToWideChar(code_page, 0, bytes.data(), size, nullptr, 0)),
+      L'\0');
   ::MultiByteToWideChar(code_page, 0, bytes.data(), size, text.data(),
                         static_cast<int>(text.size()));
   return text;

@@ -62,8 +62,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
 int AnswerCommandLine(const CommandLine& request, const Toolkit& toolkit) {
   switch (request.kind) {
     case CommandLine::Kind::kHelp:
-      return Print(toolkit.help_note.empty() ? std::string(kHelp)
-                                             : std::string(kHelp) + "\n" + std::string(toolkit.help_note) + "\n");
+      return Print(toolkit.help_note.empty()
+                       ? std::string(kHelp)
+                       : std::string(kHelp) + "\n" + std::string(toolkit.help_note) + "\n");
     case CommandLine::Kind::kVersion:
       return Print("marrowick " MARROWICK_VERSION "\n");
     case CommandLine::Kind::kUsageError:

@@ -343,10 +343,9 @@ void ListBox::changeEvent(QEvent* event) {
 }
 
 void ListBox::keyboardSearch(const QString& search) {
-  SelectRow(type_ahead_.Type(
-      std::u16string_view(reinterpret_cast<const char16_t*>(search.utf16()),
-                          static_cast<std::size_t>(search.size())),
-      clock_(), model_->Lines()));
+  SelectRow(type_ahead_.Type(std::u16string_view(reinterpret_cast<const char16_t*>(search.utf16()),
+                                                 static_cast<std::size_t>(search.size())),
+                             clock_(), model_->Lines()));
 }
 
 void ListBox::CopySelected() {

@@ -33,19 +33,16 @@ TEST_P(ParseTest, Reads) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ParseTest,
-    testing::Values(ParseRow{"nothing", {}, Kind::kRun, ""},
-                    ParseRow{"a_file", {"a.srb"}, Kind::kRun, "a.srb"},
-                    ParseRow{"dash_alone_is_a_file", {"-"}, Kind::kRun, "-"},
-                    ParseRow{"after_double_dash_a_dash_starts_a_file", {"--", "-x.srb"}, Kind::kRun,
-                             "-x.srb"},
-                    ParseRow{"after_double_dash_help_is_a_file", {"--", "--help"}, Kind::kRun,
-                             "--help"},
-                    ParseRow{"help", {"--help"}, Kind::kHelp, ""},
-                    ParseRow{"help_wins_over_an_error", {"a", "b", "--bogus", "--help"},
-                             Kind::kHelp, ""},
-                    ParseRow{"version", {"--version"}, Kind::kVersion, ""},
-                    ParseRow{"unknown_option", {"--bogus"}, Kind::kUsageError, ""},
-                    ParseRow{"two_files", {"a.srb", "b.srb"}, Kind::kUsageError, ""}),
+    testing::Values(
+        ParseRow{"nothing", {}, Kind::kRun, ""}, ParseRow{"a_file", {"a.srb"}, Kind::kRun, "a.srb"},
+        ParseRow{"dash_alone_is_a_file", {"-"}, Kind::kRun, "-"},
+        ParseRow{"after_double_dash_a_dash_starts_a_file", {"--", "-x.srb"}, Kind::kRun, "-x.srb"},
+        ParseRow{"after_double_dash_help_is_a_file", {"--", "--help"}, Kind::kRun, "--help"},
+        ParseRow{"help", {"--help"}, Kind::kHelp, ""},
+        ParseRow{"help_wins_over_an_error", {"a", "b", "--bogus", "--help"}, Kind::kHelp, ""},
+        ParseRow{"version", {"--version"}, Kind::kVersion, ""},
+        ParseRow{"unknown_option", {"--bogus"}, Kind::kUsageError, ""},
+        ParseRow{"two_files", {"a.srb", "b.srb"}, Kind::kUsageError, ""}),
     [](const testing::TestParamInfo<ParseRow>& info) { return info.param.name; });
 
 // A toolkit with options of its own reads the rest once it has taken them; one
@@ -55,8 +52,9 @@ TEST(AnswerBeforeStart, WaitsForTheToolkitsOwnOptionsOnly) {
   EXPECT_EQ(marrowick::AnswerBeforeStart(3, argv, {true, "note"}), std::nullopt);
   testing::internal::CaptureStderr();
   EXPECT_EQ(marrowick::AnswerBeforeStart(3, argv, {}), 2);
-  EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("marrowick: unknown option '-platform'\n", 0),
-            0u);
+  EXPECT_EQ(
+      testing::internal::GetCapturedStderr().rfind("marrowick: unknown option '-platform'\n", 0),
+      0u);
 }
 
 }  // namespace

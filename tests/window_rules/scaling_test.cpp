@@ -54,7 +54,8 @@ TEST_P(ComputeScaleTest, ScalesByTheMeasuredTextHeight) {
 INSTANTIATE_TEST_SUITE_P(
     Densities, ComputeScaleTest,
     testing::Values(
-        ScaleRow{"dpi96_keeps_the_stored_layout", 96, 11, 14, {0, 0, 305, 257}, {200, 264, 105, 21}},
+        ScaleRow{
+            "dpi96_keeps_the_stored_layout", 96, 11, 14, {0, 0, 305, 257}, {200, 264, 105, 21}},
         ScaleRow{"dpi120", 120, 14, 18, {0, 0, 392, 330}, {257, 339, 135, 27}},
         ScaleRow{"dpi144", 144, 17, 21, {0, 0, 458, 386}, {300, 396, 158, 32}},
         ScaleRow{"dpi192", 192, 22, 28, {0, 0, 610, 514}, {400, 528, 210, 42}},

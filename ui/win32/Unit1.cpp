@@ -1,6 +1,5 @@
 #include "ui/win32/Unit1.h"
 
-
 #include <optional>
 #include <string>
 
@@ -74,8 +73,7 @@ TForm1::TForm1() {
   ::AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
   // The stored place is the frame's top-left corner; it is never scaled.
   ::OffsetRect(&frame, kLayout.frame.x - frame.left, kLayout.frame.y - frame.top);
-  CreateHandle(L"TForm1", marrowick::win32::Wide(kLayout.caption).c_str(), kStyle, kExStyle,
-               frame);
+  CreateHandle(L"TForm1", marrowick::win32::Wide(kLayout.caption).c_str(), kStyle, kExStyle, frame);
   ::SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
 
   // Made in tab order, which is the order Tab follows.
@@ -89,7 +87,8 @@ TForm1::TForm1() {
       at.height = marrowick::EditBoxHeight(scale);
       Edit2.Create(Handle(), id, at, marrowick::win32::Wide(control.text), font_);
     } else if (name == "ListBox1") {
-      ListBox1.Create(Handle(), id, at, list_font_, marrowick::win32::Wide(control.accessible_name));
+      ListBox1.Create(Handle(), id, at, list_font_,
+                      marrowick::win32::Wide(control.accessible_name));
     }
   }
 
