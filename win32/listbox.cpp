@@ -95,10 +95,7 @@ ListBox::Batch::Batch(ListBox& list) : batch_(list.lines_) {
 void ListBox::EndReset() {
   // Nothing selected, the first line at the top.
   ::SendMessageW(handle_, LVM_SETITEMCOUNT, static_cast<WPARAM>(lines_.Shown()), 0);
-  LVITEMW none{};
-  none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-  ::SendMessageW(handle_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1),
-                 reinterpret_cast<LPARAM>(&none));
+  ClearSelection();
   if (lines_.Shown() > 0) {
     ::SendMessageW(handle_, LVM_ENSUREVISIBLE, 0, FALSE);
   }
@@ -199,10 +196,7 @@ void ListBox::SelectRow(int row) {
   if (row < 0 || row >= lines_.Shown()) {
     return;
   }
-  LVITEMW none{};
-  none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-  ::SendMessageW(handle_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1),
-                 reinterpret_cast<LPARAM>(&none));
+  ClearSelection();
   LVITEMW chosen{};
   chosen.state = LVIS_SELECTED | LVIS_FOCUSED;
   chosen.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
@@ -210,6 +204,21 @@ void ListBox::SelectRow(int row) {
                  reinterpret_cast<LPARAM>(&chosen));
   ::SendMessageW(handle_, LVM_SETSELECTIONMARK, 0, row);
   ::SendMessageW(handle_, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+}
+
+void ListBox::ClearSelection() {
+  // Row by row, not all rows at once (item -1): some list views go through
+  // every row for that, a million notifications for a million lines.
+  for (const UINT which : {LVNI_SELECTED, LVNI_FOCUSED}) {
+    const auto row =
+        ::SendMessageW(handle_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), static_cast<LPARAM>(which));
+    if (row >= 0) {
+      LVITEMW none{};
+      none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+      ::SendMessageW(handle_, LVM_SETITEMSTATE, static_cast<WPARAM>(row),
+                     reinterpret_cast<LPARAM>(&none));
+    }
+  }
 }
 
 int ListBox::SelectedRow() const {

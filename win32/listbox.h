@@ -79,6 +79,7 @@ class ListBox : private marrowick::LineListObserver {
   // Selects, focuses and scrolls to the row, when there is one.
   void SelectRow(int row);
   int SelectedRow() const;
+  void ClearSelection();
   // Copying puts lines on the clipboard as they are shown. A copy of every
   // line too large for the memory left is refused with "Not enough memory to
   // copy the lines".
