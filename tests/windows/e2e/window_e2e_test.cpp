@@ -1,0 +1,535 @@
+// The marrowick window under Wine, driven from another process.
+//
+// window_e2e_test --marrowick=PATH [--dpi=N] [--shots=DIR] [--measure]
+// PATH and DIR may be Unix paths (seen through drive Z:).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "outside.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::wstring default_path = L"C:\\DORV.srb";
+const std::wstring fixtures = L"C:\\marrowick-e2e";
+
+std::wstring fixture(const wchar_t* name) { return fixtures + L"\\" + name; }
+
+std::vector<std::wstring> sorted_lines(const std::vector<Room>& rooms) {
+  std::vector<std::wstring> lines;
+  for (const Room& room : rooms) lines.push_back(room_line(room));
+  std::sort(lines.begin(), lines.end(),
+            [](const std::wstring& a, const std::wstring& b) { return _wcsicmp(a.c_str(), b.c_str()) < 0; });
+  return lines;
+}
+
+// Three rooms stored out of order.
+const std::vector<Room> three_rooms = {{12, "Hall"}, {3, "Cellar"}, {7, "Attic"}};
+
+// A large block of unique lower-case names, rooms 10 to 99: its sorted
+// order is the same by bytes and case-insensitively.
+struct LargeBlock {
+  std::string bytes;
+  std::wstring first, last;
+};
+LargeBlock large_block(int rooms) {
+  // Written straight into the block: millions of rooms as Room values would
+  // take far more memory than the block.
+  LargeBlock block;
+  block.bytes = encode_block({});
+  block.bytes.pop_back();  // the closing byte goes after the rooms
+  block.bytes.reserve(block.bytes.size() + static_cast<std::size_t>(rooms) * 10 + 1);
+  constexpr unsigned long long names = 5429503678976ULL;  // 26^9
+  Room first{255, "~"}, last{0, ""};
+  auto less = [](const Room& a, const Room& b) { return std::tie(a.number, a.name) < std::tie(b.number, b.name); };
+  Room room;
+  room.name.assign(9, 'a');
+  for (int i = 0; i < rooms; ++i) {
+    // Multiplying by a number prime to 26 permutes the names: no two alike.
+    unsigned long long code = (static_cast<unsigned long long>(i) * 7919ULL + 12345ULL) % names;
+    for (int k = 8; k >= 0; --k, code /= 26) room.name[k] = static_cast<char>('a' + code % 26);
+    room.number = static_cast<std::uint8_t>(10 + i % 90);
+    block.bytes += static_cast<char>(room.number);
+    for (char c : room.name) block.bytes += static_cast<char>(c ^ 0xFF);
+    if (less(room, first)) first = room;
+    if (less(last, room)) last = room;
+  }
+  block.bytes += '\x1A';
+  block.first = room_line(first);
+  block.last = room_line(last);
+  return block;
+}
+
+const LargeBlock& million_rooms() {
+  static const LargeBlock block = large_block(1'000'000);
+  return block;
+}
+
+// The window scales every place and size by one ratio, its font's text
+// height over 14 (the layout's own at 96 dpi), and not by the density
+// itself: the text height it must have used, read back from the client
+// width (305 at 96 dpi).
+int text_height_seen(HWND form) {
+  RECT client{};
+  GetClientRect(form, &client);
+  return static_cast<int>(client.right * 14.0 / 305 + 0.5);
+}
+int scaled(int at96, int text_height) { return MulDiv(at96, text_height, 14); }
+// Each edge is scaled on its own: a size may be a pixel off its own scaling.
+int slack() { return options().dpi == 96 ? 0 : 1; }
+
+class Fresh : public testing::Test {
+ protected:
+  void SetUp() override { DeleteFileW(default_path.c_str()); }
+  void TearDown() override { DeleteFileW(default_path.c_str()); }
+};
+
+// --- The windows' shape ------------------------------------------------
+
+using Shape = Fresh;
+
+TEST_F(Shape, TheProgramHasTwoTopLevelWindowsTheMainOneOwnedAndAToolWindow) {
+  Marrowick app;
+  ASSERT_NE(app.application(), nullptr) << "no visible TApplication window";
+  EXPECT_EQ(window_text(app.application()), L"Marrowick");
+  RECT taskbar_owner{};
+  GetWindowRect(app.application(), &taskbar_owner);
+  EXPECT_EQ(taskbar_owner.right - taskbar_owner.left, 0);
+  EXPECT_EQ(taskbar_owner.bottom - taskbar_owner.top, 0);
+
+  EXPECT_EQ(class_name(app.form()), L"TForm1");
+  EXPECT_EQ(window_text(app.form()), L"Tessaloam | rooms@example.org");
+  EXPECT_EQ(GetWindow(app.form(), GW_OWNER), app.application());
+  const auto ex_style = GetWindowLongPtrW(app.form(), GWL_EXSTYLE);
+  EXPECT_TRUE(ex_style & WS_EX_TOOLWINDOW);
+  EXPECT_TRUE(ex_style & WS_EX_ACCEPTFILES);
+  const auto style = GetWindowLongPtrW(app.form(), GWL_STYLE);
+  EXPECT_TRUE(style & WS_SYSMENU);
+  EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
+}
+
+TEST_F(Shape, TheFrameStaysInPlaceAndTheClientAreaScalesWithTheDensity) {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  ASSERT_EQ(dpi, options().dpi) << "the prefix is not at the density the runner asked for";
+  Marrowick app;
+  RECT frame{}, client{};
+  GetWindowRect(app.form(), &frame);
+  GetClientRect(app.form(), &client);
+  EXPECT_EQ(frame.left, 194);
+  EXPECT_EQ(frame.top, 118);
+  const int text_height = text_height_seen(app.form());
+  if (dpi == 96) {
+    EXPECT_EQ(text_height, 14);
+  } else {
+    // Near the density's own ratio: within a tenth.
+    EXPECT_NEAR(text_height, 14.0 * dpi / 96, 1.4 * dpi / 96);
+  }
+  EXPECT_NEAR(client.right, scaled(305, text_height), slack());
+  EXPECT_NEAR(client.bottom, scaled(289, text_height), slack());
+}
+
+struct Child {
+  const char* row;
+  int id;
+  const wchar_t* cls;
+  const wchar_t* text;
+  RECT at96;  // left, top, right, bottom in the main window's client area
+};
+
+class Children : public testing::TestWithParam<Child> {
+ protected:
+  static void SetUpTestSuite() {
+    DeleteFileW(default_path.c_str());
+    app_ = new Marrowick;
+  }
+  static void TearDownTestSuite() {
+    delete app_;
+    app_ = nullptr;
+  }
+  static Marrowick* app_;
+};
+Marrowick* Children::app_ = nullptr;
+
+TEST_P(Children, HaveTheirClassTextAndPlace) {
+  const Child& child = GetParam();
+  HWND hwnd = GetDlgItem(app_->form(), child.id);
+  ASSERT_NE(hwnd, nullptr);
+  EXPECT_EQ(class_name(hwnd), child.cls);
+  EXPECT_EQ(window_text(hwnd), child.text);
+  const RECT at = rect_in_parent(hwnd);
+  const int text_height = text_height_seen(app_->form());
+  EXPECT_NEAR(at.left, scaled(child.at96.left, text_height), slack());
+  EXPECT_NEAR(at.top, scaled(child.at96.top, text_height), slack());
+  EXPECT_NEAR(at.right, scaled(child.at96.right, text_height), slack());
+  // The edit box's height follows its font: only its top is placed.
+  if (child.id != 2) {
+    EXPECT_NEAR(at.bottom, scaled(child.at96.bottom, text_height), slack());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, Children,
+                         testing::Values(Child{"Button1", 1, L"Button", L"Read room names", {200, 264, 305, 285}},
+                                         Child{"Edit2", 2, L"Edit", L"C:\\DORV.srb", {0, 264, 193, 286}},
+                                         Child{"ListBox1", 3, L"SysListView32", L"Rooms", {0, 0, 305, 257}}),
+                         [](const testing::TestParamInfo<Child>& info) { return std::string(info.param.row); });
+
+TEST_F(Shape, TheListIsAVirtualSingleSelectionReportWithoutHeader) {
+  Marrowick app;
+  const auto style = GetWindowLongPtrW(app.list(), GWL_STYLE);
+  EXPECT_EQ(style & LVS_TYPEMASK, LVS_REPORT);
+  EXPECT_TRUE(style & LVS_OWNERDATA);
+  EXPECT_TRUE(style & LVS_NOCOLUMNHEADER);
+  EXPECT_TRUE(style & LVS_SINGLESEL);
+}
+
+// --- Reading ------------------------------------------------------------
+
+using Reading = Fresh;
+
+TEST_F(Reading, AMissingDefaultFileIsReportedOverTheWindowAndTheFocusComesBack) {
+  Marrowick app;
+  ASSERT_TRUE(wait_until([&] { return app.focus() == app.button(); }, 10s)) << "the focus is not on Button1 at start";
+  auto box = app.space_expecting_box();
+  ASSERT_TRUE(box) << "Space on Button1 showed no box";
+  EXPECT_EQ(box->caption, L"Marrowick");
+  EXPECT_EQ(box->text, L"Cannot open file C:\\DORV.srb.");
+  EXPECT_EQ(box->owner, app.form());
+  ASSERT_NE(box->ok, nullptr);
+  EXPECT_FALSE(box->has_other_buttons);
+  ASSERT_TRUE(press_ok(*box));
+  EXPECT_TRUE(wait_until([&] { return app.focus() == app.button(); }, 10s)) << "the focus is not back on Button1";
+  EXPECT_EQ(app.count(), 0);
+}
+
+TEST_F(Reading, AnEmptyPathIsReportedWithNothingAdded) {
+  Marrowick app;
+  app.set_path(L"");
+  auto box = app.click_expecting_box();
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->text, L"Cannot open file ");
+  ASSERT_TRUE(press_ok(*box));
+  EXPECT_EQ(app.count(), 0);
+}
+
+TEST_F(Reading, TheDefaultFileIsListedSortedAndReadingItAgainListsItOnce) {
+  write_file(default_path, encode_block(three_rooms));
+  Marrowick app;
+  ASSERT_EQ(app.focus(), app.button());
+  const HWND space_target = app.focus();
+  PostMessageW(space_target, WM_KEYDOWN, VK_SPACE, 0x00390001);
+  PostMessageW(space_target, WM_KEYUP, VK_SPACE, static_cast<LPARAM>(0xC0390001u));
+  ASSERT_TRUE(app.wait_for_count(3, 30s)) << "lines: " << app.count();
+  const std::vector<std::wstring> expected = {L"Room 03: Cellar", L"Room 07: Attic", L"Room 12: Hall"};
+  EXPECT_EQ(app.lines(), expected);
+  app.read();
+  EXPECT_EQ(app.lines(), expected);
+  EXPECT_FALSE(app.wait_for_box(0ms));
+}
+
+struct BlockCase {
+  const char* row;
+  std::vector<Room> rooms;
+  std::vector<std::wstring> lines;
+};
+
+class Listing : public Fresh, public testing::WithParamInterface<BlockCase> {};
+
+TEST_P(Listing, ShowsOneSortedLinePerRoom) {
+  write_file(fixture(L"block.srb"), encode_block(GetParam().rooms));
+  Marrowick app;
+  app.set_path(fixture(L"block.srb"));
+  app.read();
+  EXPECT_EQ(app.lines(), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, Listing,
+    testing::Values(
+        BlockCase{"StoredOutOfOrder", three_rooms, {L"Room 03: Cellar", L"Room 07: Attic", L"Room 12: Hall"}},
+        BlockCase{"CaseIgnored",
+                  {{5, "cherry"}, {5, "Banana"}, {5, "apple"}},
+                  {L"Room 05: apple", L"Room 05: Banana", L"Room 05: cherry"}},
+        // Filler bytes end a name early; names are code page 1252.
+        BlockCase{"FillersAndCodePage",
+                  {{9, "ninechars"}, {2, ""}, {1, "Caf\xE9"}},
+                  {L"Room 01: Caf\u00E9", L"Room 02: ", L"Room 09: ninechars"}}),
+    [](const testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.row); });
+
+TEST_F(Reading, AFileNamedOnTheCommandLineIsReadAtStart) {
+  write_file(fixture(L"start.srb"), encode_block(three_rooms));
+  Marrowick app({fixture(L"start.srb")});
+  EXPECT_EQ(window_text(app.edit()), fixture(L"start.srb"));
+  ASSERT_TRUE(app.wait_for_count(3, 30s));
+  EXPECT_EQ(app.lines(), sorted_lines(three_rooms));
+}
+
+TEST_F(Reading, AFileDroppedOnTheWindowIsRead) {
+  write_file(fixture(L"dropped.srb"), encode_block(three_rooms));
+  write_file(fixture(L"second.srb"), encode_block({{1, "Unused"}}));
+  Marrowick app;
+  app.drop({fixture(L"dropped.srb"), fixture(L"second.srb")});
+  ASSERT_TRUE(app.wait_for_count(3, 30s)) << "lines: " << app.count();
+  EXPECT_EQ(window_text(app.edit()), fixture(L"dropped.srb"));
+  EXPECT_EQ(app.lines(), sorted_lines(three_rooms));
+}
+
+TEST_F(Reading, AMillionRoomsAreListedInOrder) {
+  const LargeBlock& block = million_rooms();
+  write_file(fixture(L"million.srb"), block.bytes);
+  Marrowick app;
+  app.set_path(fixture(L"million.srb"));
+  app.read();
+  ASSERT_EQ(app.count(), 1'000'000);
+  EXPECT_EQ(app.line(0), block.first);
+  EXPECT_EQ(app.line(999'999), block.last);
+  EXPECT_FALSE(app.wait_for_box(0ms));
+}
+
+// Ten million rooms take seconds to read and sort: meanwhile the window
+// answers the system's messages within a second (one that answers none for
+// 5 s is "not responding" and gets a ghost; the read itself takes about 3),
+// and afterwards the list scrolls to its last line.
+TEST_F(Reading, TenMillionRoomsListWhileTheWindowKeepsAnswering) {
+  constexpr int kRooms = 10'000'000;
+  LargeBlock block = large_block(kRooms);
+  write_file(fixture(L"ten-million.srb"), block.bytes);
+  block.bytes.clear();
+  Marrowick app;
+  app.set_path(fixture(L"ten-million.srb"));
+  PostMessageW(app.button(), BM_CLICK, 0, 0);
+  DWORD slowest_ms = 0;
+  const DWORD start = GetTickCount();
+  while (app.count() != kRooms && GetTickCount() - start < 300'000) {
+    const DWORD asked = GetTickCount();
+    DWORD_PTR result = 0;
+    ASSERT_NE(SendMessageTimeoutW(app.form(), WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result), 0)
+        << "the window answered nothing for 5 s";
+    slowest_ms = std::max(slowest_ms, GetTickCount() - asked);
+    std::this_thread::sleep_for(20ms);
+  }
+  std::printf("ten million rooms: listed after %lu ms; the slowest answer meanwhile %lu ms\n",
+              static_cast<unsigned long>(GetTickCount() - start),
+              static_cast<unsigned long>(slowest_ms));
+  EXPECT_LT(slowest_ms, 1000u);
+  ASSERT_EQ(app.count(), kRooms);
+  SendMessageW(app.list(), LVM_ENSUREVISIBLE, kRooms - 1, FALSE);
+  EXPECT_GT(SendMessageW(app.list(), LVM_GETTOPINDEX, 0, 0), kRooms - 30);
+  EXPECT_EQ(app.line(kRooms - 1), block.last);
+  EXPECT_FALSE(app.wait_for_box(0ms));
+}
+
+// The Wine process's address space capped (prlimit), then nearly all of it
+// taken from outside: the list runs out while a million rooms come in.
+TEST_F(Reading, ALineTheListCannotHoldIsRefusedAndTheLinesBeforeItAreKept) {
+  const LargeBlock& block = million_rooms();
+  write_file(fixture(L"million.srb"), block.bytes);
+  write_file(fixture(L"small.srb"), encode_block(three_rooms));
+  long long peak_kb = -1;
+  {
+    Marrowick probe({}, "unlimited");
+    probe.set_path(fixture(L"small.srb"));
+    probe.read();
+    peak_kb = probe.unix_status_kb("VmPeak");
+  }
+  ASSERT_GT(peak_kb, 0) << "cannot read the Wine process's /proc status";
+  // Room to start, whatever Wine maps at start varying from run to run.
+  const std::uint64_t cap = static_cast<std::uint64_t>(peak_kb) * 1024 + (256 << 20);
+  Marrowick app({}, std::to_string(cap));
+  app.set_path(fixture(L"small.srb"));
+  app.read();
+  ASSERT_EQ(app.count(), 3) << "a small read failed under the cap";
+  // Left: the block once over and a little, not its lines.
+  ASSERT_TRUE(app.leave_address_space(cap, block.bytes.size() + (8 << 20)));
+  app.set_path(fixture(L"million.srb"));
+  PostMessageW(app.button(), BM_CLICK, 0, 0);
+  std::optional<Box> box;
+  wait_until(
+      [&] {
+        box = app.wait_for_box(0ms);
+        return box || !app.running() || app.count() == 1'000'000;
+      },
+      300s);
+  ASSERT_TRUE(box) << (app.running() ? "the read was not refused" : "marrowick ended") << "; lines "
+                   << (app.running() ? app.count() : -1) << ", cap " << cap / 1024 << " kB, VmPeak "
+                   << app.unix_status_kb("VmPeak") << " kB";
+  EXPECT_EQ(box->text, L"Unable to insert a line.");
+  EXPECT_EQ(box->caption, L"Marrowick");
+  const int kept = app.count();
+  EXPECT_GT(kept, 0);
+  EXPECT_LT(kept, 1'000'000);
+  ASSERT_TRUE(press_ok(*box));
+  EXPECT_TRUE(app.running());
+  EXPECT_EQ(app.count(), kept);
+}
+
+// --- The keyboard -------------------------------------------------------
+
+// Rooms 00 to 19 named after their number.
+std::vector<Room> twenty_rooms() {
+  std::vector<Room> rooms;
+  for (int i = 19; i >= 0; --i) rooms.push_back({static_cast<std::uint8_t>(i), "R" + std::to_string(i)});
+  return rooms;
+}
+
+class Keyboard : public Fresh {
+ protected:
+  void SetUp() override {
+    Fresh::SetUp();
+    write_file(fixture(L"twenty.srb"), encode_block(twenty_rooms()));
+    app_ = std::make_unique<Marrowick>(std::vector<std::wstring>{fixture(L"twenty.srb")});
+    ASSERT_TRUE(app_->wait_for_count(20, 30s));
+  }
+  void TearDown() override {
+    app_.reset();
+    Fresh::TearDown();
+  }
+  void type_to_list(const std::wstring& text) const {
+    for (wchar_t c : text) PostMessageW(app_->list(), WM_CHAR, c, 1);
+  }
+  bool selects(int index) const {
+    return wait_until([&] { return app_->selected() == index; }, 10s);
+  }
+  bool focus_on(HWND hwnd) const {
+    return wait_until([&] { return app_->focus() == hwnd; }, 10s);
+  }
+  std::unique_ptr<Marrowick> app_;
+};
+
+TEST_F(Keyboard, TypedCharactersSelectTheFirstLineStartingWithThemWhateverTheirCase) {
+  type_to_list(L"rOOm 07");
+  EXPECT_TRUE(selects(7)) << "selected: " << app_->selected();
+  // A pause well past the half second starts a new prefix.
+  std::this_thread::sleep_for(1500ms);
+  type_to_list(L"room 1");
+  EXPECT_TRUE(selects(10)) << "selected: " << app_->selected();
+}
+
+TEST_F(Keyboard, TabReachesTheListWhereTypingSelectsAndCtrlCCopiesTheLine) {
+  ASSERT_TRUE(bring_to_front(app_->form())) << "the window could not be brought to the front";
+  ASSERT_EQ(app_->focus(), app_->button());
+  send_keys(key_press(VK_TAB));
+  ASSERT_TRUE(focus_on(app_->edit())) << "Tab order: Button1, Edit2, ListBox1";
+  send_keys(key_press(VK_TAB));
+  ASSERT_TRUE(focus_on(app_->list())) << "Tab order: Button1, Edit2, ListBox1";
+  send_keys(typed(L"Room 12"));
+  ASSERT_TRUE(selects(12)) << "selected: " << app_->selected();
+  set_clipboard_text(L"stale");
+  send_keys(key_press('C', true));
+  EXPECT_TRUE(wait_until([] { return clipboard_text() == L"Room 12: R12"; }, 10s))
+      << "clipboard: " << testing::PrintToString(clipboard_text());
+  send_keys(key_press(VK_TAB));
+  EXPECT_TRUE(focus_on(app_->button())) << "Tab from the list wraps to Button1";
+}
+
+// --- Screenshots --------------------------------------------------------
+
+using Screenshots = Fresh;
+
+TEST_F(Screenshots, OfTheWindowWithLinesAndOfItsErrorBox) {
+  if (options().shots.empty()) GTEST_SKIP() << "no --shots directory";
+  write_file(default_path, encode_block(twenty_rooms()));
+  Marrowick app;
+  app.read();
+  SendMessageW(app.list(), LVM_ENSUREVISIBLE, 0, FALSE);
+  RedrawWindow(app.form(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  std::this_thread::sleep_for(500ms);  // for the X server to show it
+  RECT frame{};
+  GetWindowRect(app.form(), &frame);
+  const std::wstring dpi = std::to_wstring(options().dpi);
+  EXPECT_TRUE(save_screen(frame, options().shots + L"\\window-" + dpi + L"dpi.bmp"));
+  app.set_path(L"C:\\no-such.srb");
+  auto box = app.click_expecting_box();
+  ASSERT_TRUE(box);
+  std::this_thread::sleep_for(500ms);
+  RECT both = frame, boxed{};
+  GetWindowRect(box->hwnd, &boxed);
+  UnionRect(&both, &frame, &boxed);
+  EXPECT_TRUE(save_screen(both, options().shots + L"\\refusal-" + dpi + L"dpi.bmp"));
+  press_ok(*box);
+}
+
+// --- Measurement ---------------------------------------------------------
+
+int measure() {
+  const LargeBlock& block = million_rooms();
+  write_file(fixture(L"million.srb"), block.bytes);
+  // Under prlimit with no cap: the Unix process is known, for its peak.
+  Marrowick app({}, "unlimited");
+  app.set_path(fixture(L"million.srb"));
+  const long long peak_before_kb = app.unix_status_kb("VmHWM");
+  long long peak_after_kb = -1;
+  std::vector<double> seconds;
+  for (int run = 0; run < 3; ++run) {
+    LARGE_INTEGER frequency, start, end;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    app.read();
+    const int count = app.count();  // a round trip after the click
+    QueryPerformanceCounter(&end);
+    if (count != 1'000'000) {
+      std::fprintf(stderr, "listed %d lines, not 1000000\n", count);
+      return 1;
+    }
+    seconds.push_back(static_cast<double>(end.QuadPart - start.QuadPart) / frequency.QuadPart);
+    if (run == 0) {
+      peak_after_kb = app.unix_status_kb("VmHWM");
+    }
+  }
+  std::sort(seconds.begin(), seconds.end());
+  std::printf("click to 1,000,000 sorted lines at %d dpi: %.3f s (median of 3; %.3f, %.3f)\n", options().dpi,
+              seconds[1], seconds[0], seconds[2]);
+  if (peak_before_kb >= 0 && peak_after_kb >= 0) {
+    std::printf("peak memory growth: %.1f bytes per line\n",
+                static_cast<double>(peak_after_kb - peak_before_kb) * 1024 / 1'000'000);
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace e2e
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  // Coordinates as the screen has them, like the window's own.
+  SetProcessDPIAware();
+  auto& opts = e2e::options();
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](const char* name) -> const char* {
+      const std::size_t n = std::strlen(name);
+      return arg.compare(0, n, name) == 0 ? argv[i] + n : nullptr;
+    };
+    if (const char* v = value("--marrowick=")) {
+      opts.marrowick = e2e::windows_path(v);
+    } else if (const char* v = value("--shots=")) {
+      opts.shots = e2e::windows_path(v);
+    } else if (const char* v = value("--dpi=")) {
+      opts.dpi = std::atoi(v);
+    } else if (arg == "--measure") {
+      opts.measure = true;
+    } else {
+      std::fprintf(stderr, "unknown argument %s\n", argv[i]);
+      return 2;
+    }
+  }
+  if (opts.marrowick.empty()) {
+    std::fprintf(stderr, "usage: window_e2e_test --marrowick=PATH [--dpi=N] [--shots=DIR] [--measure]\n");
+    return 2;
+  }
+  CreateDirectoryW(e2e::fixtures.c_str(), nullptr);
+  if (opts.measure) return e2e::measure();
+  return RUN_ALL_TESTS();
+}
