@@ -15,9 +15,12 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xxd qt6-base-private-d
   desktop-file-utils appstream lintian dpkg-dev file librsvg2-bin man-db time wmctrl strace
   xdg-utils libfile-mimeinfo-perl shared-mime-info xdotool python3-xlib python3-gi gir1.2-wnck-3.0
   xfwm4 mutter kwin-x11 kwin-style-breeze xwayland qt6-wayland)
-# What the Windows build needs: the cross compilers and 64-bit Wine to run its
-# tests (32-bit Wine is never installed: the 32-bit build is built, not run).
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64)
+# What the Windows build needs: the cross compilers; 64-bit Wine with its own
+# fonts and Xvfb to run the tests and the window (32-bit Wine is never
+# installed: the 32-bit build is built, not run); wixl for the installer and
+# icoutils to look into the programs' icons.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 fonts-wine
+  xvfb xdotool wixl icoutils python3-gi gir1.2-gdkpixbuf-2.0 fonts-liberation)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -53,4 +56,24 @@ configure_and_build() {
 build_full_tree() {
   configure_and_build "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARROWICK_WERROR=ON \
     -DBUILD_TESTING=ON -DMARROWICK_BUILD_BENCH=ON
+}
+
+# The Windows trees, 64-bit in build-win64/ and 32-bit in build-win32/, built
+# with the window, warnings as errors: scripts/check-windows tests them and
+# scripts/package-windows packages them, so each finds the other's build done.
+# Optimised as the Linux trees are, but without debug information: nothing
+# reads it, and it doubles the build's time.
+build_windows_trees() {
+  install_packages cmake ninja-build libgtest-dev libgmock-dev "${WINDOWS_PACKAGES[@]}"
+  local options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG"
+    -DMARROWICK_WERROR=ON -DBUILD_TESTING=ON -DMARROWICK_BUILD_UI=ON -DMARROWICK_BUILD_BENCH=OFF)
+  configure_and_build "$ROOT/build-win64" \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" "${options[@]}"
+  configure_and_build "$ROOT/build-win32" \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-i686.cmake" "${options[@]}"
+}
+
+# The project's version, as the Windows trees have it.
+windows_version() {
+  sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$ROOT/build-win64/CMakeCache.txt"
 }
