@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "components/application.h"
-#include "window_rules/scaling.h"
 #include "roomnames/read_room_lines.h"
+#include "window_rules/scaling.h"
 
 TForm1* Form1 = nullptr;
 

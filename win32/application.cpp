@@ -173,8 +173,10 @@ void Application::PumpWithoutInput() {
   }
 }
 
-Application::Busy::Busy() : last_poll_ms_(::GetTickCount64()) {
-  ++instance->busy_;
+Application::Busy::Busy() {
+  if (instance->busy_++ == 0) {
+    instance->last_poll_ms_ = ::GetTickCount64();
+  }
   ::SetCursor(marrowick::win32::SystemCursor(IDC_WAIT));
 }
 
@@ -193,10 +195,10 @@ Application::Busy::~Busy() {
 
 void Application::Busy::Poll() {
   const std::uint64_t now = ::GetTickCount64();
-  if (now - last_poll_ms_ < kPollMs) {
+  if (instance->busy_ == 0 || now - instance->last_poll_ms_ < kPollMs) {
     return;
   }
-  last_poll_ms_ = now;
+  instance->last_poll_ms_ = now;
   instance->PumpWithoutInput();
 }
 

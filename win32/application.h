@@ -90,14 +90,13 @@ class Application {
       }
     }
     // Lets the pending messages through if kPollMs have passed since the
-    // last time.
-    void Poll();
+    // last time; for work that counts its own steps (a sort's pulse).
+    static void Poll();
 
    private:
     static constexpr unsigned kTicksPerLook = 4096;
     static constexpr std::uint64_t kPollMs = 50;
 
-    std::uint64_t last_poll_ms_;
     unsigned ticks_ = 0;
   };
   bool IsBusy() const { return busy_ > 0; }
@@ -120,5 +119,6 @@ class Application {
   std::optional<std::string> file_argument_;
   std::unique_ptr<marrowick::win32::Form> main_form_;
   int busy_ = 0;
+  std::uint64_t last_poll_ms_ = 0;
   std::vector<HWND> held_closes_;
 };

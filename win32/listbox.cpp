@@ -210,8 +210,8 @@ void ListBox::ClearSelection() {
   // Row by row, not all rows at once (item -1): some list views go through
   // every row for that, a million notifications for a million lines.
   for (const UINT which : {LVNI_SELECTED, LVNI_FOCUSED}) {
-    const auto row =
-        ::SendMessageW(handle_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), static_cast<LPARAM>(which));
+    const auto row = ::SendMessageW(handle_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
+                                    static_cast<LPARAM>(which));
     if (row >= 0) {
       LVITEMW none{};
       none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;

@@ -117,7 +117,7 @@ void TForm1::Button1Click() {
   // answering and takes no input.
   Application::Busy busy;
   // The sort of tens of millions of lines takes seconds too.
-  ListBox1.SetPulse([&busy] { busy.Poll(); });
+  ListBox1.SetPulse(&Application::Busy::Poll);
   struct NoPulse {
     ListBox& list;
     ~NoPulse() { list.SetPulse({}); }

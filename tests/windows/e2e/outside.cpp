@@ -26,10 +26,13 @@ BOOL CALLBACK match_top_level(HWND hwnd, LPARAM param) {
   auto* s = reinterpret_cast<Search*>(param);
   DWORD owner_pid = 0;
   GetWindowThreadProcessId(hwnd, &owner_pid);
-  if (s->pid != 0 && owner_pid != s->pid) return TRUE;
+  if (s->pid != 0 && owner_pid != s->pid)
+    return TRUE;
   for (DWORD other : *s->except)
-    if (owner_pid == other) return TRUE;
-  if (class_name(hwnd) != s->cls || !IsWindowVisible(hwnd)) return TRUE;
+    if (owner_pid == other)
+      return TRUE;
+  if (class_name(hwnd) != s->cls || !IsWindowVisible(hwnd))
+    return TRUE;
   s->found = hwnd;
   return FALSE;
 }
@@ -54,10 +57,12 @@ std::vector<DWORD> processes_with(const wchar_t* cls) {
 }
 
 std::wstring quoted(const std::wstring& argument) {
-  if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) return argument;
+  if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos)
+    return argument;
   std::wstring out = L"\"";
   for (wchar_t c : argument) {
-    if (c == L'"') out += L'\\';
+    if (c == L'"')
+      out += L'\\';
     out += c;
   }
   return out + L"\"";
@@ -70,10 +75,12 @@ class RemoteMemory {
   RemoteMemory(HANDLE process, std::size_t size)
       : process_(process),
         address_(VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)) {
-    if (!address_) throw std::runtime_error("VirtualAllocEx failed");
+    if (!address_)
+      throw std::runtime_error("VirtualAllocEx failed");
   }
   ~RemoteMemory() {
-    if (address_) VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
+    if (address_)
+      VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
   }
   RemoteMemory(const RemoteMemory&) = delete;
   RemoteMemory& operator=(const RemoteMemory&) = delete;
@@ -106,7 +113,8 @@ std::wstring read_line(HWND list, const RemoteMemory& memory, int index) {
   memory.write(0, &item, sizeof item);
   const wchar_t nothing = 0;
   memory.write(sizeof(LVITEMW), &nothing, sizeof nothing);
-  const auto length = SendMessageW(list, LVM_GETITEMTEXTW, index, reinterpret_cast<LPARAM>(memory.at(0)));
+  const auto length =
+      SendMessageW(list, LVM_GETITEMTEXTW, index, reinterpret_cast<LPARAM>(memory.at(0)));
   std::wstring text(line_chars, L'\0');
   memory.read(sizeof(LVITEMW), text.data(), line_chars * sizeof(wchar_t));
   text.resize(wcsnlen(text.c_str(), line_chars));
@@ -123,9 +131,11 @@ Options& options() {
 
 std::wstring windows_path(const std::string& path) {
   std::wstring wide(path.begin(), path.end());
-  if (wide.empty() || wide[0] != L'/') return wide;
+  if (wide.empty() || wide[0] != L'/')
+    return wide;
   for (auto& c : wide)
-    if (c == L'/') c = L'\\';
+    if (c == L'/')
+      c = L'\\';
   return L"Z:" + wide;
 }
 
@@ -142,12 +152,16 @@ std::string encode_block(const std::vector<Room>& rooms) {
 }
 
 void write_file(const std::wstring& path, const std::string& bytes) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create a fixture file");
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    throw std::runtime_error("cannot create a fixture file");
   DWORD written = 0;
-  const BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  const BOOL ok =
+      WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   CloseHandle(file);
-  if (!ok || written != bytes.size()) throw std::runtime_error("cannot write a fixture file");
+  if (!ok || written != bytes.size())
+    throw std::runtime_error("cannot write a fixture file");
 }
 
 std::wstring room_line(const Room& room) {
@@ -160,7 +174,8 @@ std::wstring room_line(const Room& room) {
 
 Marrowick::Marrowick(const std::vector<std::wstring>& args) {
   std::wstring command = quoted(options().marrowick);
-  for (const auto& arg : args) command += L" " + quoted(arg);
+  for (const auto& arg : args)
+    command += L" " + quoted(arg);
   start(command, false);
 }
 
@@ -169,12 +184,15 @@ Marrowick::Marrowick(const std::vector<std::wstring>& args, const std::string& a
   // through Wine's loader.
   const std::wstring pid_file = L"C:\\marrowick-e2e\\unix-pid";
   DeleteFileW(pid_file.c_str());
-  std::wstring inner = L"echo $$ >\"$WINEPREFIX/drive_c/marrowick-e2e/unix-pid\"; exec /usr/bin/prlimit --as=" +
-                       std::wstring(address_space_cap.begin(), address_space_cap.end()) +
-                       L" /usr/lib/wine/wine64 '" + options().marrowick + L"'";
-  for (const auto& arg : args) inner += L" '" + arg + L"'";
+  std::wstring inner =
+      L"echo $$ >\"$WINEPREFIX/drive_c/marrowick-e2e/unix-pid\"; exec /usr/bin/prlimit --as=" +
+      std::wstring(address_space_cap.begin(), address_space_cap.end()) +
+      L" /usr/lib/wine/wine64 '" + options().marrowick + L"'";
+  for (const auto& arg : args)
+    inner += L" '" + arg + L"'";
   start(L"/bin/sh -c " + quoted(inner), true);
-  HANDLE file = CreateFileW(pid_file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE file = CreateFileW(pid_file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            0, nullptr);
   if (file != INVALID_HANDLE_VALUE) {
     char text[32] = {};
     DWORD got = 0;
@@ -190,7 +208,8 @@ void Marrowick::start(const std::wstring& command_line, bool unix) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &info))
     throw std::runtime_error("cannot start marrowick.exe");
   if (!unix) {
     process_ = info.hProcess;
@@ -207,9 +226,11 @@ void Marrowick::start(const std::wstring& command_line, bool unix) {
         return form_ != nullptr;
       },
       30s);
-  if (!form_) throw std::runtime_error("marrowick's main window did not appear");
+  if (!form_)
+    throw std::runtime_error("marrowick's main window did not appear");
   thread_ = GetWindowThreadProcessId(form_, &pid_);
-  if (!process_) process_ = OpenProcess(PROCESS_ALL_ACCESS, FALSE, pid_);
+  if (!process_)
+    process_ = OpenProcess(PROCESS_ALL_ACCESS, FALSE, pid_);
   WaitForInputIdle(process_, 10000);
   app_ = find_top_level(L"TApplication", pid_);
   // Idle and active: a round trip through its queue.
@@ -217,10 +238,13 @@ void Marrowick::start(const std::wstring& command_line, bool unix) {
 }
 
 long long Marrowick::unix_status_kb(const char* field) const {
-  if (unix_pid_ <= 0) return -1;
+  if (unix_pid_ <= 0)
+    return -1;
   const std::wstring path = L"Z:\\proc\\" + std::to_wstring(unix_pid_) + L"\\status";
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return -1;
+  HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return -1;
   std::string text(8192, '\0');
   DWORD got = 0;
   ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &got, nullptr);
@@ -236,11 +260,14 @@ bool Marrowick::leave_address_space(std::uint64_t cap, std::uint64_t left) const
     const long long size_kb = unix_status_kb("VmSize");
     return size_kb < 0 ? -1 : static_cast<long long>(cap) - size_kb * 1024;
   };
-  if (free_under_cap() < 0) return false;
+  if (free_under_cap() < 0)
+    return false;
   for (std::uint64_t chunk = 1ULL << 30; chunk >= (1ULL << 20);) {
     void* taken = VirtualAllocEx(process_, nullptr, chunk, MEM_RESERVE, PAGE_NOACCESS);
-    if (taken && free_under_cap() >= static_cast<long long>(left)) continue;
-    if (taken) VirtualFreeEx(process_, taken, 0, MEM_RELEASE);
+    if (taken && free_under_cap() >= static_cast<long long>(left))
+      continue;
+    if (taken)
+      VirtualFreeEx(process_, taken, 0, MEM_RELEASE);
     chunk /= 2;
   }
   return true;
@@ -257,7 +284,9 @@ Marrowick::~Marrowick() {
   CloseHandle(process_);
 }
 
-bool Marrowick::running() const { return process_ && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }
+bool Marrowick::running() const {
+  return process_ && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
+}
 
 HWND Marrowick::focus() const {
   GUITHREADINFO info{};
@@ -265,10 +294,13 @@ HWND Marrowick::focus() const {
   return GetGUIThreadInfo(thread_, &info) ? info.hwndFocus : nullptr;
 }
 
-int Marrowick::count() const { return static_cast<int>(SendMessageW(list(), LVM_GETITEMCOUNT, 0, 0)); }
+int Marrowick::count() const {
+  return static_cast<int>(SendMessageW(list(), LVM_GETITEMCOUNT, 0, 0));
+}
 
 int Marrowick::selected() const {
-  return static_cast<int>(SendMessageW(list(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+  return static_cast<int>(
+      SendMessageW(list(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
 }
 
 std::wstring Marrowick::line(int index) const {
@@ -280,7 +312,8 @@ std::vector<std::wstring> Marrowick::lines() const {
   RemoteMemory memory(process_, sizeof(LVITEMW) + line_chars * sizeof(wchar_t));
   std::vector<std::wstring> out;
   const int n = count();
-  for (int i = 0; i < n; ++i) out.push_back(read_line(list(), memory, i));
+  for (int i = 0; i < n; ++i)
+    out.push_back(read_line(list(), memory, i));
   return out;
 }
 
@@ -326,16 +359,19 @@ std::optional<Box> Marrowick::wait_for_box(std::chrono::milliseconds timeout) co
   box.owner = GetWindow(hwnd, GW_OWNER);
   for (int id : {IDOK, IDCANCEL}) {
     HWND button = GetDlgItem(hwnd, id);
-    if (button && IsWindowVisible(button) && !box.ok) box.ok = button;
+    if (button && IsWindowVisible(button) && !box.ok)
+      box.ok = button;
   }
   for (HWND child = GetWindow(hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-    if (child != box.ok && IsWindowVisible(child) && class_name(child) == L"Button") box.has_other_buttons = true;
+    if (child != box.ok && IsWindowVisible(child) && class_name(child) == L"Button")
+      box.has_other_buttons = true;
   return box;
 }
 
 void Marrowick::drop(const std::vector<std::wstring>& paths) const {
   std::wstring names;
-  for (const auto& path : paths) names += path + L'\0';
+  for (const auto& path : paths)
+    names += path + L'\0';
   names += L'\0';
   DROPFILES header{};
   header.pFiles = sizeof header;
@@ -360,7 +396,8 @@ std::wstring window_text(HWND hwnd) {
   wchar_t text[1024] = {};
   // WM_GETTEXT rather than GetWindowText: the latter reads another
   // process's controls from a cache, not from the control.
-  SendMessageTimeoutW(hwnd, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 5000, nullptr);
+  SendMessageTimeoutW(hwnd, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 5000,
+                      nullptr);
   return text;
 }
 
@@ -400,10 +437,12 @@ std::vector<INPUT> key_press(WORD vk, bool ctrl) {
     input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
     keys.push_back(input);
   };
-  if (ctrl) add(VK_CONTROL, false);
+  if (ctrl)
+    add(VK_CONTROL, false);
   add(vk, false);
   add(vk, true);
-  if (ctrl) add(VK_CONTROL, true);
+  if (ctrl)
+    add(VK_CONTROL, true);
   return keys;
 }
 
@@ -416,7 +455,8 @@ std::vector<INPUT> typed(const std::wstring& text) {
       auto down = key_press(VK_SHIFT);
       keys.push_back(down[0]);
     }
-    for (const INPUT& input : key_press(LOBYTE(scan))) keys.push_back(input);
+    for (const INPUT& input : key_press(LOBYTE(scan)))
+      keys.push_back(input);
     if (shift) {
       auto up = key_press(VK_SHIFT);
       keys.push_back(up[1]);
@@ -426,7 +466,8 @@ std::vector<INPUT> typed(const std::wstring& text) {
 }
 
 std::optional<std::wstring> clipboard_text() {
-  if (!wait_until([] { return OpenClipboard(nullptr) != FALSE; }, 5s)) return std::nullopt;
+  if (!wait_until([] { return OpenClipboard(nullptr) != FALSE; }, 5s))
+    return std::nullopt;
   std::optional<std::wstring> text;
   if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
     if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
@@ -439,7 +480,8 @@ std::optional<std::wstring> clipboard_text() {
 }
 
 void set_clipboard_text(const std::wstring& text) {
-  if (!wait_until([] { return OpenClipboard(nullptr) != FALSE; }, 5s)) return;
+  if (!wait_until([] { return OpenClipboard(nullptr) != FALSE; }, 5s))
+    return;
   EmptyClipboard();
   const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
   if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
@@ -453,7 +495,8 @@ void set_clipboard_text(const std::wstring& text) {
 bool save_screen(const RECT& area, const std::wstring& path) {
   const int width = area.right - area.left;
   const int height = area.bottom - area.top;
-  if (width <= 0 || height <= 0) return false;
+  if (width <= 0 || height <= 0)
+    return false;
   HDC screen = GetDC(nullptr);
   HDC memory = CreateCompatibleDC(screen);
   BITMAPINFO info{};
@@ -482,7 +525,8 @@ bool save_screen(const RECT& area, const std::wstring& path) {
   DeleteObject(bitmap);
   DeleteDC(memory);
   ReleaseDC(nullptr, screen);
-  if (!copied) return false;
+  if (!copied)
+    return false;
   write_file(path, bytes);
   return true;
 }

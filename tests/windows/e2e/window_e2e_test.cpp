@@ -24,13 +24,17 @@ using namespace std::chrono_literals;
 const std::wstring default_path = L"C:\\DORV.srb";
 const std::wstring fixtures = L"C:\\marrowick-e2e";
 
-std::wstring fixture(const wchar_t* name) { return fixtures + L"\\" + name; }
+std::wstring fixture(const wchar_t* name) {
+  return fixtures + L"\\" + name;
+}
 
 std::vector<std::wstring> sorted_lines(const std::vector<Room>& rooms) {
   std::vector<std::wstring> lines;
-  for (const Room& room : rooms) lines.push_back(room_line(room));
-  std::sort(lines.begin(), lines.end(),
-            [](const std::wstring& a, const std::wstring& b) { return _wcsicmp(a.c_str(), b.c_str()) < 0; });
+  for (const Room& room : rooms)
+    lines.push_back(room_line(room));
+  std::sort(lines.begin(), lines.end(), [](const std::wstring& a, const std::wstring& b) {
+    return _wcsicmp(a.c_str(), b.c_str()) < 0;
+  });
   return lines;
 }
 
@@ -52,18 +56,24 @@ LargeBlock large_block(int rooms) {
   block.bytes.reserve(block.bytes.size() + static_cast<std::size_t>(rooms) * 10 + 1);
   constexpr unsigned long long names = 5429503678976ULL;  // 26^9
   Room first{255, "~"}, last{0, ""};
-  auto less = [](const Room& a, const Room& b) { return std::tie(a.number, a.name) < std::tie(b.number, b.name); };
+  auto less = [](const Room& a, const Room& b) {
+    return std::tie(a.number, a.name) < std::tie(b.number, b.name);
+  };
   Room room;
   room.name.assign(9, 'a');
   for (int i = 0; i < rooms; ++i) {
     // Multiplying by a number prime to 26 permutes the names: no two alike.
     unsigned long long code = (static_cast<unsigned long long>(i) * 7919ULL + 12345ULL) % names;
-    for (int k = 8; k >= 0; --k, code /= 26) room.name[k] = static_cast<char>('a' + code % 26);
+    for (int k = 8; k >= 0; --k, code /= 26)
+      room.name[k] = static_cast<char>('a' + code % 26);
     room.number = static_cast<std::uint8_t>(10 + i % 90);
     block.bytes += static_cast<char>(room.number);
-    for (char c : room.name) block.bytes += static_cast<char>(c ^ 0xFF);
-    if (less(room, first)) first = room;
-    if (less(last, room)) last = room;
+    for (char c : room.name)
+      block.bytes += static_cast<char>(c ^ 0xFF);
+    if (less(room, first))
+      first = room;
+    if (less(last, room))
+      last = room;
   }
   block.bytes += '\x1A';
   block.first = room_line(first);
@@ -85,9 +95,13 @@ int text_height_seen(HWND form) {
   GetClientRect(form, &client);
   return static_cast<int>(client.right * 14.0 / 305 + 0.5);
 }
-int scaled(int at96, int text_height) { return MulDiv(at96, text_height, 14); }
+int scaled(int at96, int text_height) {
+  return MulDiv(at96, text_height, 14);
+}
 // Each edge is scaled on its own: a size may be a pixel off its own scaling.
-int slack() { return options().dpi == 96 ? 0 : 1; }
+int slack() {
+  return options().dpi == 96 ? 0 : 1;
+}
 
 class Fresh : public testing::Test {
  protected:
@@ -180,11 +194,12 @@ TEST_P(Children, HaveTheirClassTextAndPlace) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(MainWindow, Children,
-                         testing::Values(Child{"Button1", 1, L"Button", L"Read room names", {200, 264, 305, 285}},
-                                         Child{"Edit2", 2, L"Edit", L"C:\\DORV.srb", {0, 264, 193, 286}},
-                                         Child{"ListBox1", 3, L"SysListView32", L"Rooms", {0, 0, 305, 257}}),
-                         [](const testing::TestParamInfo<Child>& info) { return std::string(info.param.row); });
+INSTANTIATE_TEST_SUITE_P(
+    MainWindow, Children,
+    testing::Values(Child{"Button1", 1, L"Button", L"Read room names", {200, 264, 305, 285}},
+                    Child{"Edit2", 2, L"Edit", L"C:\\DORV.srb", {0, 264, 193, 286}},
+                    Child{"ListBox1", 3, L"SysListView32", L"Rooms", {0, 0, 305, 257}}),
+    [](const testing::TestParamInfo<Child>& info) { return std::string(info.param.row); });
 
 TEST_F(Shape, TheListIsAVirtualSingleSelectionReportWithoutHeader) {
   Marrowick app;
@@ -201,7 +216,8 @@ using Reading = Fresh;
 
 TEST_F(Reading, AMissingDefaultFileIsReportedOverTheWindowAndTheFocusComesBack) {
   Marrowick app;
-  ASSERT_TRUE(wait_until([&] { return app.focus() == app.button(); }, 10s)) << "the focus is not on Button1 at start";
+  ASSERT_TRUE(wait_until([&] { return app.focus() == app.button(); }, 10s))
+      << "the focus is not on Button1 at start";
   auto box = app.space_expecting_box();
   ASSERT_TRUE(box) << "Space on Button1 showed no box";
   EXPECT_EQ(box->caption, L"Marrowick");
@@ -210,7 +226,8 @@ TEST_F(Reading, AMissingDefaultFileIsReportedOverTheWindowAndTheFocusComesBack) 
   ASSERT_NE(box->ok, nullptr);
   EXPECT_FALSE(box->has_other_buttons);
   ASSERT_TRUE(press_ok(*box));
-  EXPECT_TRUE(wait_until([&] { return app.focus() == app.button(); }, 10s)) << "the focus is not back on Button1";
+  EXPECT_TRUE(wait_until([&] { return app.focus() == app.button(); }, 10s))
+      << "the focus is not back on Button1";
   EXPECT_EQ(app.count(), 0);
 }
 
@@ -232,7 +249,8 @@ TEST_F(Reading, TheDefaultFileIsListedSortedAndReadingItAgainListsItOnce) {
   PostMessageW(space_target, WM_KEYDOWN, VK_SPACE, 0x00390001);
   PostMessageW(space_target, WM_KEYUP, VK_SPACE, static_cast<LPARAM>(0xC0390001u));
   ASSERT_TRUE(app.wait_for_count(3, 30s)) << "lines: " << app.count();
-  const std::vector<std::wstring> expected = {L"Room 03: Cellar", L"Room 07: Attic", L"Room 12: Hall"};
+  const std::vector<std::wstring> expected = {L"Room 03: Cellar", L"Room 07: Attic",
+                                              L"Room 12: Hall"};
   EXPECT_EQ(app.lines(), expected);
   app.read();
   EXPECT_EQ(app.lines(), expected);
@@ -257,15 +275,16 @@ TEST_P(Listing, ShowsOneSortedLinePerRoom) {
 
 INSTANTIATE_TEST_SUITE_P(
     Blocks, Listing,
-    testing::Values(
-        BlockCase{"StoredOutOfOrder", three_rooms, {L"Room 03: Cellar", L"Room 07: Attic", L"Room 12: Hall"}},
-        BlockCase{"CaseIgnored",
-                  {{5, "cherry"}, {5, "Banana"}, {5, "apple"}},
-                  {L"Room 05: apple", L"Room 05: Banana", L"Room 05: cherry"}},
-        // Filler bytes end a name early; names are code page 1252.
-        BlockCase{"FillersAndCodePage",
-                  {{9, "ninechars"}, {2, ""}, {1, "Caf\xE9"}},
-                  {L"Room 01: Caf\u00E9", L"Room 02: ", L"Room 09: ninechars"}}),
+    testing::Values(BlockCase{"StoredOutOfOrder",
+                              three_rooms,
+                              {L"Room 03: Cellar", L"Room 07: Attic", L"Room 12: Hall"}},
+                    BlockCase{"CaseIgnored",
+                              {{5, "cherry"}, {5, "Banana"}, {5, "apple"}},
+                              {L"Room 05: apple", L"Room 05: Banana", L"Room 05: cherry"}},
+                    // Filler bytes end a name early; names are code page 1252.
+                    BlockCase{"FillersAndCodePage",
+                              {{9, "ninechars"}, {2, ""}, {1, "Caf\xE9"}},
+                              {L"Room 01: Caf\u00E9", L"Room 02: ", L"Room 09: ninechars"}}),
     [](const testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.row); });
 
 TEST_F(Reading, AFileNamedOnTheCommandLineIsReadAtStart) {
@@ -380,7 +399,8 @@ TEST_F(Reading, ALineTheListCannotHoldIsRefusedAndTheLinesBeforeItAreKept) {
 // Rooms 00 to 19 named after their number.
 std::vector<Room> twenty_rooms() {
   std::vector<Room> rooms;
-  for (int i = 19; i >= 0; --i) rooms.push_back({static_cast<std::uint8_t>(i), "R" + std::to_string(i)});
+  for (int i = 19; i >= 0; --i)
+    rooms.push_back({static_cast<std::uint8_t>(i), "R" + std::to_string(i)});
   return rooms;
 }
 
@@ -397,7 +417,8 @@ class Keyboard : public Fresh {
     Fresh::TearDown();
   }
   void type_to_list(const std::wstring& text) const {
-    for (wchar_t c : text) PostMessageW(app_->list(), WM_CHAR, c, 1);
+    for (wchar_t c : text)
+      PostMessageW(app_->list(), WM_CHAR, c, 1);
   }
   bool selects(int index) const {
     return wait_until([&] { return app_->selected() == index; }, 10s);
@@ -439,7 +460,8 @@ TEST_F(Keyboard, TabReachesTheListWhereTypingSelectsAndCtrlCCopiesTheLine) {
 using Screenshots = Fresh;
 
 TEST_F(Screenshots, OfTheWindowWithLinesAndOfItsErrorBox) {
-  if (options().shots.empty()) GTEST_SKIP() << "no --shots directory";
+  if (options().shots.empty())
+    GTEST_SKIP() << "no --shots directory";
   write_file(default_path, encode_block(twenty_rooms()));
   Marrowick app;
   app.read();
@@ -489,8 +511,8 @@ int measure() {
     }
   }
   std::sort(seconds.begin(), seconds.end());
-  std::printf("click to 1,000,000 sorted lines at %d dpi: %.3f s (median of 3; %.3f, %.3f)\n", options().dpi,
-              seconds[1], seconds[0], seconds[2]);
+  std::printf("click to 1,000,000 sorted lines at %d dpi: %.3f s (median of 3; %.3f, %.3f)\n",
+              options().dpi, seconds[1], seconds[0], seconds[2]);
   if (peak_before_kb >= 0 && peak_after_kb >= 0) {
     std::printf("peak memory growth: %.1f bytes per line\n",
                 static_cast<double>(peak_after_kb - peak_before_kb) * 1024 / 1'000'000);
@@ -526,10 +548,12 @@ int main(int argc, char** argv) {
     }
   }
   if (opts.marrowick.empty()) {
-    std::fprintf(stderr, "usage: window_e2e_test --marrowick=PATH [--dpi=N] [--shots=DIR] [--measure]\n");
+    std::fprintf(stderr,
+                 "usage: window_e2e_test --marrowick=PATH [--dpi=N] [--shots=DIR] [--measure]\n");
     return 2;
   }
   CreateDirectoryW(e2e::fixtures.c_str(), nullptr);
-  if (opts.measure) return e2e::measure();
+  if (opts.measure)
+    return e2e::measure();
   return RUN_ALL_TESTS();
 }
