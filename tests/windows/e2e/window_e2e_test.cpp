@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -453,6 +454,81 @@ TEST_F(Keyboard, TabReachesTheListWhereTypingSelectsAndCtrlCCopiesTheLine) {
       << "clipboard: " << testing::PrintToString(clipboard_text());
   send_keys(key_press(VK_TAB));
   EXPECT_TRUE(focus_on(app_->button())) << "Tab from the list wraps to Button1";
+}
+
+// Keys while the button has the focus (the edit box naming a file that is not
+// there, so a read shows the box): Enter and Space read, with no modifier
+// only; Escape does nothing; arrows move the focus like Tab and Shift+Tab, all
+// wrapping; entered from the keyboard, the edit box selects its whole text.
+enum class Goes { kButton, kEdit, kList };
+struct KeyRow {
+  const char* name;
+  WORD key;
+  bool shift;
+  bool reads;
+  Goes focus;
+  friend void PrintTo(const KeyRow& row, std::ostream* out) { *out << row.name; }
+};
+
+class KeysOnTheButton : public Keyboard, public testing::WithParamInterface<KeyRow> {};
+
+TEST_P(KeysOnTheButton, ReadOrMoveTheFocus) {
+  const KeyRow& row = GetParam();
+  const std::wstring missing = L"C:\\no-such.srb";
+  SetWindowTextW(app_->edit(), missing.c_str());
+  ASSERT_TRUE(bring_to_front(app_->form())) << "the window could not be brought to the front";
+  ASSERT_TRUE(focus_on(app_->button()));
+  std::vector<INPUT> keys = key_press(row.key);
+  if (row.shift) {
+    const std::vector<INPUT> shift = key_press(VK_SHIFT);
+    keys.insert(keys.begin(), shift.front());
+    keys.push_back(shift.back());
+  }
+  send_keys(keys);
+  if (row.reads) {
+    const std::optional<Box> box = app_->wait_for_box(10s);
+    ASSERT_TRUE(box) << "no read";
+    EXPECT_EQ(box->text, L"Cannot open file " + missing + L".");
+    press_ok(*box);
+  } else {
+    EXPECT_FALSE(app_->wait_for_box(1500ms)) << "a read that should not be";
+  }
+  const HWND target = row.focus == Goes::kButton ? app_->button()
+                      : row.focus == Goes::kEdit ? app_->edit()
+                                                 : app_->list();
+  EXPECT_TRUE(focus_on(target)) << "focus on " << app_->focus();
+  if (row.focus == Goes::kEdit) {
+    const auto selection = static_cast<DWORD>(SendMessageW(app_->edit(), EM_GETSEL, 0, 0));
+    EXPECT_EQ(LOWORD(selection), 0);
+    EXPECT_EQ(HIWORD(selection), missing.size());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeysOnTheButton,
+    testing::Values(KeyRow{"Enter", VK_RETURN, false, true, Goes::kButton},
+                    KeyRow{"Space", VK_SPACE, false, true, Goes::kButton},
+                    KeyRow{"ShiftEnterDoesNothing", VK_RETURN, true, false, Goes::kButton},
+                    KeyRow{"EscapeDoesNothing", VK_ESCAPE, false, false, Goes::kButton},
+                    KeyRow{"RightToTheEditBox", VK_RIGHT, false, false, Goes::kEdit},
+                    KeyRow{"DownToTheEditBox", VK_DOWN, false, false, Goes::kEdit},
+                    KeyRow{"TabToTheEditBox", VK_TAB, false, false, Goes::kEdit},
+                    KeyRow{"LeftWrapsToTheList", VK_LEFT, false, false, Goes::kList},
+                    KeyRow{"UpWrapsToTheList", VK_UP, false, false, Goes::kList},
+                    KeyRow{"ShiftTabWrapsToTheList", VK_TAB, true, false, Goes::kList}),
+    [](const testing::TestParamInfo<KeyRow>& info) { return info.param.name; });
+
+// Backspace takes back the last typed key; a prefix emptied that way
+// selects the first line.
+TEST_F(Keyboard, BackspaceTakesBackTheLastKeyTyped) {
+  type_to_list(L"room 12");
+  ASSERT_TRUE(selects(12)) << "selected: " << app_->selected();
+  PostMessageW(app_->list(), WM_KEYDOWN, VK_BACK, 0x000E0001);
+  EXPECT_TRUE(selects(10)) << "\"room 1\": room 10, selected: " << app_->selected();
+  for (int i = 0; i < 6; ++i) {
+    PostMessageW(app_->list(), WM_KEYDOWN, VK_BACK, 0x000E0001);
+  }
+  EXPECT_TRUE(selects(0)) << "emptied: the first line, selected: " << app_->selected();
 }
 
 // --- Screenshots --------------------------------------------------------
