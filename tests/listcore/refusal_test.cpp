@@ -475,7 +475,8 @@ TEST(CheckRoomForCopyTest, TakesFiveBytesAByteAndTheCallersLimit) {
   FakeHeadroom headroom;
   LineList list(nullptr, headroom.Callback());
   list.Add("Room 01: A");  // 10 bytes and a line end
-  headroom.left.memory = kReserveBytes + kOwnFilesBytes + 5 * 11;
+  constexpr std::uint64_t kCopyBytes = std::uint64_t{5} * 11;
+  headroom.left.memory = kReserveBytes + kOwnFilesBytes + kCopyBytes;
   EXPECT_NO_THROW(list.CheckRoomForCopy(11));
   EXPECT_THROW(list.CheckRoomForCopy(10), marrowick::Error);
   headroom.left.memory -= 1;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@ struct ParseRow {
   std::vector<const char*> words;
   Kind kind;
   std::string file;
+  friend void PrintTo(const ParseRow& row, std::ostream* out) { *out << row.name; }
 };
 
 class ParseTest : public testing::TestWithParam<ParseRow> {};

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 using marrowick::Rect;
@@ -10,6 +12,7 @@ using marrowick::Rect;
 struct MulDivRow {
   const char* name;
   int number, numerator, denominator, expected;
+  friend void PrintTo(const MulDivRow& row, std::ostream* out) { *out << row.name; }
 };
 
 class MulDivTest : public testing::TestWithParam<MulDivRow> {};
@@ -34,6 +37,7 @@ struct ScaleRow {
   const char* name;
   int dpi, font_height, text_height;
   Rect list_box, button;
+  friend void PrintTo(const ScaleRow& row, std::ostream* out) { *out << row.name; }
 };
 
 class ComputeScaleTest : public testing::TestWithParam<ScaleRow> {};
