@@ -9,12 +9,10 @@
 
 namespace {
 
+using marrowick::win32::KeyHeld;
+
 constexpr wchar_t kSelf[] = L"Marrowick.ListBox";
 enum MenuCommand : UINT_PTR { kCopy = 1, kCopyAll = 2 };
-
-bool Held(int key) {
-  return (::GetKeyState(key) & 0x8000) != 0;
-}
 
 // The row height by the shared rule, which takes the font's ascent and
 // descent unrounded: GDI rounds them, so they are read in the font's design
@@ -23,7 +21,7 @@ int RowHeightOf(HFONT font) {
   LOGFONTW shape{};
   ::GetObjectW(font, sizeof shape, &shape);
   const HDC screen = ::GetDC(nullptr);
-  HGDIOBJ old = ::SelectObject(screen, font);
+  const HGDIOBJ old = ::SelectObject(screen, font);
   OUTLINETEXTMETRICW outline{};
   outline.otmSize = sizeof outline;
   TEXTMETRICW metrics{};
@@ -159,7 +157,7 @@ LRESULT CALLBACK ListBox::SubclassProc(HWND window, UINT message, WPARAM wparam,
   switch (message) {
     case WM_CHAR: {
       const auto c = static_cast<wchar_t>(wparam);
-      const bool command = Held(VK_CONTROL) != Held(VK_MENU);  // AltGr is both
+      const bool command = KeyHeld(VK_CONTROL) != KeyHeld(VK_MENU);  // AltGr is both
       if (c >= 0x20 && c != 0x7F && !command) {
         const char16_t typed = static_cast<char16_t>(c);
         self->SelectRow(self->type_ahead_.Type(std::u16string_view(&typed, 1),
@@ -170,14 +168,14 @@ LRESULT CALLBACK ListBox::SubclassProc(HWND window, UINT message, WPARAM wparam,
       return 0;
     }
     case WM_KEYDOWN:
-      if (wparam == VK_BACK && !Held(VK_CONTROL) && !Held(VK_MENU)) {
+      if (wparam == VK_BACK && !KeyHeld(VK_CONTROL) && !KeyHeld(VK_MENU)) {
         if (const std::optional<int> row = self->type_ahead_.Backspace(
                 static_cast<std::int64_t>(::GetTickCount64()), self->lines_)) {
           self->SelectRow(*row);
         }
         return 0;
       }
-      if (wparam == 'C' && Held(VK_CONTROL) && !Held(VK_MENU)) {
+      if (wparam == 'C' && KeyHeld(VK_CONTROL) && !KeyHeld(VK_MENU)) {
         Application::Handle([self] { self->CopySelected(); });
         return 0;
       }

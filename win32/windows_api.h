@@ -18,4 +18,9 @@ inline HCURSOR SystemCursor(LPCSTR id) {
   return ::LoadCursorW(nullptr, MAKEINTRESOURCEW(reinterpret_cast<ULONG_PTR>(id)));
 }
 
+// Whether the key is held down now, as the message being handled saw it.
+inline bool KeyHeld(int key) {
+  return (::GetKeyState(key) & 0x8000) != 0;
+}
+
 }  // namespace marrowick::win32

@@ -13,6 +13,8 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
+using marrowick::win32::KeyHeld;
+
 using marrowick::win32::StoredForm;
 // kStoredTForm1, made from Unit1.ui at build time.
 #include "unit1_layout.inc"
@@ -23,10 +25,6 @@ constexpr UINT kClickSoon = WM_APP + 1;
 // a tool window, whose task-bar entry is the application window's.
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_TOOLWINDOW;
-
-bool Held(int key) {
-  return (::GetKeyState(key) & 0x8000) != 0;
-}
 
 // Regular, in the Western character set; `height` is the character height
 // without internal leading, hence negative.
@@ -158,9 +156,9 @@ bool TForm1::PreviewMessage(const MSG& message) {
   if (message.message != WM_KEYDOWN) {
     return false;
   }
-  const bool command = Held(VK_CONTROL) || Held(VK_MENU);
+  const bool command = KeyHeld(VK_CONTROL) || KeyHeld(VK_MENU);
   if (message.wParam == VK_TAB && !command) {
-    MoveFocus(!Held(VK_SHIFT));
+    MoveFocus(!KeyHeld(VK_SHIFT));
     return true;
   }
   if (message.hwnd != Button1.Handle()) {
@@ -169,7 +167,7 @@ bool TForm1::PreviewMessage(const MSG& message) {
   switch (message.wParam) {
     case VK_RETURN:
       // The button reads on Enter of its own, but only with no modifier held.
-      if (!command && !Held(VK_SHIFT)) {
+      if (!command && !KeyHeld(VK_SHIFT)) {
         Button1.Click();
         return true;
       }
