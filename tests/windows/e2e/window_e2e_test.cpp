@@ -134,6 +134,23 @@ TEST_F(Shape, TheProgramHasTwoTopLevelWindowsTheMainOneOwnedAndAToolWindow) {
   EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
 }
 
+// The task-bar entry's Minimise and Restore, as the task bar sends them to
+// the window that owns the entry: the main window goes and comes back with
+// it; Close on the entry ends the program.
+TEST_F(Shape, TheTaskBarEntryMinimisesRestoresAndClosesTheProgram) {
+  Marrowick app;
+  ASSERT_TRUE(IsWindowVisible(app.form()));
+  SendMessageW(app.application(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  EXPECT_TRUE(
+      wait_until([&] { return IsIconic(app.application()) && !IsWindowVisible(app.form()); }, 10s))
+      << "the main window stayed up";
+  SendMessageW(app.application(), WM_SYSCOMMAND, SC_RESTORE, 0);
+  EXPECT_TRUE(wait_until([&] { return IsWindowVisible(app.form()) != FALSE; }, 10s))
+      << "the main window did not come back";
+  PostMessageW(app.application(), WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_TRUE(wait_until([&] { return !app.running(); }, 20s)) << "the program did not end";
+}
+
 TEST_F(Shape, TheFrameStaysInPlaceAndTheClientAreaScalesWithTheDensity) {
   HDC screen = GetDC(nullptr);
   const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
