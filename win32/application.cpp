@@ -106,6 +106,7 @@ int Application::Run() {
   if (show == SW_SHOWMINNOACTIVE) {
     // Minimised to the task-bar entry: the form shows when it is restored.
     ::ShowWindow(form, SW_SHOWNA);
+    ::ShowOwnedPopups(handle_, FALSE);
     ::ShowWindow(handle_, SW_SHOWMINNOACTIVE);
   } else {
     ::ShowWindow(form, show == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
@@ -212,6 +213,24 @@ LRESULT CALLBACK Application::WindowProc(HWND window, UINT message, WPARAM wpara
         ::PostMessageW(form->Handle(), WM_CLOSE, 0, 0);
       }
       return 0;
+    case WM_SYSCOMMAND:
+      // Minimise and Restore on the task-bar entry act on the whole program:
+      // the forms, which the entry's window owns, go and come back with it.
+      // Said here, as the system minimises owned windows only in some ways.
+      if ((wparam & 0xFFF0) == SC_MINIMIZE) {
+        ::ShowOwnedPopups(window, FALSE);
+        ::ShowWindow(window, SW_MINIMIZE);
+        return 0;
+      }
+      if ((wparam & 0xFFF0) == SC_RESTORE && ::IsIconic(window) != 0) {
+        ::ShowWindow(window, SW_RESTORE);
+        ::ShowOwnedPopups(window, TRUE);
+        if (form != nullptr) {
+          ::SetForegroundWindow(form->Handle());
+        }
+        return 0;
+      }
+      break;
     case WM_SETFOCUS:
       // Chosen from the task bar: the main form takes over.
       if (form != nullptr && ::IsWindowVisible(form->Handle()) &&

@@ -18,6 +18,7 @@ struct Search {
   DWORD pid;
   const std::vector<DWORD>* except;
   HWND found;
+  bool visible = true;
 };
 
 // A named CALLBACK, not a lambda: on 32-bit Windows a lambda converts to a
@@ -31,7 +32,7 @@ BOOL CALLBACK match_top_level(HWND hwnd, LPARAM param) {
   for (DWORD other : *s->except)
     if (owner_pid == other)
       return TRUE;
-  if (class_name(hwnd) != s->cls || !IsWindowVisible(hwnd))
+  if (class_name(hwnd) != s->cls || (s->visible && !IsWindowVisible(hwnd)))
     return TRUE;
   s->found = hwnd;
   return FALSE;
@@ -39,8 +40,9 @@ BOOL CALLBACK match_top_level(HWND hwnd, LPARAM param) {
 
 // The visible top-level window of class `cls` in process `pid` (any
 // process but `except` when pid is 0).
-HWND find_top_level(const wchar_t* cls, DWORD pid, const std::vector<DWORD>& except = {}) {
-  Search search{cls, pid, &except, nullptr};
+HWND find_top_level(const wchar_t* cls, DWORD pid, const std::vector<DWORD>& except = {},
+                    bool visible = true) {
+  Search search{cls, pid, &except, nullptr, visible};
   EnumWindows(match_top_level, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
@@ -179,6 +181,10 @@ Marrowick::Marrowick(const std::vector<std::wstring>& args) {
   start(command, false);
 }
 
+Marrowick::Marrowick(WORD show) {
+  start(quoted(options().marrowick), false, show);
+}
+
 Marrowick::Marrowick(const std::vector<std::wstring>& args, const std::string& address_space_cap) {
   // The shell's process id is Wine's: exec keeps it through prlimit and
   // through Wine's loader.
@@ -202,11 +208,15 @@ Marrowick::Marrowick(const std::vector<std::wstring>& args, const std::string& a
   }
 }
 
-void Marrowick::start(const std::wstring& command_line, bool unix) {
+void Marrowick::start(const std::wstring& command_line, bool unix, int show) {
   std::wstring command = command_line;
   const auto before = processes_with(L"TForm1");
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
+  if (show >= 0) {
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = static_cast<WORD>(show);
+  }
   PROCESS_INFORMATION info{};
   if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &startup, &info))
@@ -222,7 +232,8 @@ void Marrowick::start(const std::wstring& command_line, bool unix) {
   CloseHandle(info.hThread);
   wait_until(
       [&] {
-        form_ = find_top_level(L"TForm1", pid_, before);
+        // Started minimised, the main window is there but hidden.
+        form_ = find_top_level(L"TForm1", pid_, before, show != SW_SHOWMINNOACTIVE);
         return form_ != nullptr;
       },
       30s);

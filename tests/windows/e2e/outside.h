@@ -67,6 +67,9 @@ class Marrowick {
  public:
   // Starts the program with these arguments and waits for its main window.
   explicit Marrowick(const std::vector<std::wstring>& args = {});
+  // Started with this show command from its starter (SW_SHOWMAXIMIZED,
+  // SW_SHOWMINNOACTIVE, ...), as a shortcut's "Run" setting gives it.
+  explicit Marrowick(WORD show);
   // The same under Unix prlimit with this cap on the address space (a byte
   // count or "unlimited"): Wine runs Unix programs outside its own process
   // creation, so the program is found by its window, and its Unix process id
@@ -120,7 +123,7 @@ class Marrowick {
   HWND form_ = nullptr;
   long unix_pid_ = 0;
 
-  void start(const std::wstring& command, bool unix);
+  void start(const std::wstring& command, bool unix, int show = -1);
 };
 
 // Closes the box with its OK button and waits until it is gone.

@@ -151,6 +151,35 @@ TEST_F(Shape, TheTaskBarEntryMinimisesRestoresAndClosesTheProgram) {
   EXPECT_TRUE(wait_until([&] { return !app.running(); }, 20s)) << "the program did not end";
 }
 
+// The starter's show command: 3 opens the window maximised with its controls
+// where they were, 7 starts the program minimised to its task-bar entry.
+TEST_F(Shape, StartedMaximisedTheControlsKeepTheirPlaces) {
+  Marrowick app(SW_SHOWMAXIMIZED);
+  EXPECT_TRUE(wait_until([&] { return IsZoomed(app.form()) != FALSE; }, 10s)) << "not maximised";
+  RECT client{};
+  GetClientRect(app.form(), &client);
+  RECT list{};
+  GetWindowRect(app.list(), &list);
+  const int list_width = list.right - list.left;
+  EXPECT_LT(list_width, client.right) << "the list grew with the window";
+  // The list's stored width is 305: the text height the window scaled by.
+  const int text_height = static_cast<int>(list_width * 14.0 / 305 + 0.5);
+  RECT button{};
+  GetWindowRect(app.button(), &button);
+  MapWindowPoints(nullptr, app.form(), reinterpret_cast<POINT*>(&button), 2);
+  EXPECT_NEAR(button.left, scaled(200, text_height), slack());
+  EXPECT_NEAR(button.top, scaled(264, text_height), slack());
+}
+
+TEST_F(Shape, StartedMinimisedTheProgramWaitsOnItsTaskBarEntry) {
+  Marrowick app(SW_SHOWMINNOACTIVE);
+  EXPECT_TRUE(wait_until([&] { return IsIconic(app.application()) != FALSE; }, 10s));
+  EXPECT_FALSE(IsWindowVisible(app.form()));
+  SendMessageW(app.application(), WM_SYSCOMMAND, SC_RESTORE, 0);
+  EXPECT_TRUE(wait_until([&] { return IsWindowVisible(app.form()) != FALSE; }, 10s))
+      << "the main window did not come back";
+}
+
 TEST_F(Shape, TheFrameStaysInPlaceAndTheClientAreaScalesWithTheDensity) {
   HDC screen = GetDC(nullptr);
   const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
