@@ -161,6 +161,10 @@ int main(int argc, char** argv) {
   if (options.files.empty()) {
     return UsageError("no FILE given");
   }
+  // With nowhere to write, nothing is read: `roomnames F >&-`.
+  if (const int reason = marrowick::WriteProblem(marrowick::Stream::kOutput); reason != 0) {
+    return WriteError(reason);
+  }
   try {
     return PrintRoomLines(options);
   } catch (const WriteFailed& failure) {

@@ -55,6 +55,11 @@ enum class Stream { kOutput, kError };
 // writes. 0, or the reason of the write that failed (for ErrorText()).
 int WriteAll(Stream stream, std::string_view bytes);
 
+// Why nothing can be written to the stream (closed, say: started with `>&-`),
+// for ErrorText(); 0 when it is open for writing. Asked before anything is
+// opened: a file opened while standard output is closed would take its place.
+int WriteProblem(Stream stream);
+
 // The system's words for a reason a call failed ("No space left on device").
 std::string ErrorText(int reason);
 

@@ -139,6 +139,16 @@ int WriteAll(Stream stream, std::string_view bytes) {
   return 0;
 }
 
+int WriteProblem(Stream stream) {
+  const int flags = ::fcntl(stream == Stream::kOutput ? STDOUT_FILENO : STDERR_FILENO, F_GETFL);
+  if (flags < 0) {
+    return Reason();
+  }
+  // Open for reading only (`<&0 >&0` from a terminal's reading end, say):
+  // a write would fail with the same reason.
+  return (flags & O_ACCMODE) == O_RDONLY ? EBADF : 0;
+}
+
 std::string ErrorText(int reason) {
   return std::strerror(reason);
 }

@@ -143,6 +143,15 @@ int WriteAll(Stream stream, std::string_view bytes) {
   return 0;
 }
 
+int WriteProblem(Stream stream) {
+  const HANDLE handle =
+      ::GetStdHandle(stream == Stream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  if (handle == nullptr) {
+    return ERROR_INVALID_HANDLE;  // started without one
+  }
+  return handle == INVALID_HANDLE_VALUE ? Reason() : 0;
+}
+
 std::string ErrorText(int reason) {
   const auto code = static_cast<DWORD>(reason);
   wchar_t* words = nullptr;

@@ -63,10 +63,14 @@ std::string Slurp(const std::filesystem::path& path) {
 
 // Where writes fail: a full device on Linux; on Windows, which has none, a
 // pipe whose reading end is closed.
+// Standard output closed, as `>&-` leaves it.
+const std::string kClosedOutput = "<closed>";
 #if defined(_WIN32)
 const std::string kFailingOutput = "<a pipe no one reads>";
 const std::string kFull = "roomnames: write error: "s + marrowick::ErrorText(ERROR_NO_DATA) + "\n";
+const int kClosedReason = ERROR_INVALID_HANDLE;
 #else
+const int kClosedReason = EBADF;
 const std::string kFailingOutput = "/dev/full";
 const std::string kFull = "roomnames: write error: "s + std::strerror(ENOSPC) + "\n";
 #endif
@@ -118,7 +122,9 @@ Result RunCommand(const TempDir& dir, const std::vector<std::wstring>& command,
   using testing_support::Descriptor;
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
   Descriptor out_handle(INVALID_HANDLE_VALUE);
-  if (out.filename() == kFailingOutput) {
+  if (out.filename() == kClosedOutput) {
+    out_handle.handle = nullptr;
+  } else if (out.filename() == kFailingOutput) {
     HANDLE read_end = nullptr;
     HANDLE write_end = nullptr;
     if (!::CreatePipe(&read_end, &write_end, &inherited, 0)) {
@@ -137,7 +143,8 @@ Result RunCommand(const TempDir& dir, const std::vector<std::wstring>& command,
   const auto err = dir.path() / "stderr";
   const Descriptor err_handle(::CreateFileW(err.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
                                             CREATE_ALWAYS, 0, nullptr));
-  if (out_handle.handle == INVALID_HANDLE_VALUE || err_handle.handle == INVALID_HANDLE_VALUE) {
+  if ((out_handle.handle == INVALID_HANDLE_VALUE && out.filename() != kClosedOutput) ||
+      err_handle.handle == INVALID_HANDLE_VALUE) {
     ADD_FAILURE() << "can't open the output: error " << ::GetLastError();
     return {};
   }
@@ -189,9 +196,14 @@ Result RunCommand(const TempDir& dir, const std::vector<std::string>& command,
   const auto err = dir.path() / "stderr";
   const pid_t child = ::fork();
   if (child == 0) {
-    const int out_fd = ::open(out.c_str(), out_flags, 0600);
+    const bool closed = out.filename() == kClosedOutput;
+    const int out_fd = closed ? STDOUT_FILENO : ::open(out.c_str(), out_flags, 0600);
     const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(out_fd, STDOUT_FILENO);
+    if (closed) {
+      ::close(STDOUT_FILENO);
+    } else {
+      ::dup2(out_fd, STDOUT_FILENO);
+    }
     ::dup2(err_fd, STDERR_FILENO);
     // The child runs in `dir`, so relative names are the test's own files.
     if (out_fd < 0 || ::chdir(dir.path().c_str()) != 0) {
@@ -515,6 +527,17 @@ std::vector<FailureCase> FailureCases() {
                         .status = 1,
                         .err = InputIsOutputError("rooms.srb"),
                         .out = testing_support::AsString(block)};
+       }},
+      // Not "input file is output file": the file would be opened as the
+      // missing standard output.
+      {"StandardOutputClosed",
+       [](const TempDir& dir) {
+         dir.Write("rooms.srb", Block({{1, "x"}}));
+         return Outcome{
+             .command = {"roomnames", "rooms.srb"},
+             .out_path = kClosedOutput,
+             .status = 1,
+             .err = "roomnames: write error: " + marrowick::ErrorText(kClosedReason) + "\n"};
        }},
       {"HelpToAFullDevice",
        [](const TempDir&) {
