@@ -109,7 +109,7 @@ int PrintRoomLines(const Options& options) {
       marrowick::RoomFile file(path);
       // Reading it would read back what is written to it, perhaps without end.
       if (file.IsStandardOutput()) {
-        fail("roomnames: " + std::string(path) + ": input file is output file");
+        fail("roomnames: " + marrowick::ShellQuoted(path) + ": input file is output file");
         continue;
       }
       if (options.utf8) {
@@ -121,7 +121,12 @@ int PrintRoomLines(const Options& options) {
                                  [&](std::string_view line) { out.Append(line, options.end); });
       }
     } catch (const marrowick::ReadError& error) {
-      fail("roomnames: " + error.path() + ": " + marrowick::ErrorText(error.reason()));
+      fail("roomnames: " + marrowick::ShellQuoted(error.path()) + ": " +
+           marrowick::ErrorText(error.reason()));
+    } catch (const marrowick::OpenError& error) {
+      // Each message one line: a name with a line end in it is quoted.
+      fail(marrowick::WithFullStop(marrowick::FormatMessage(marrowick::Message::kCannotOpenFile,
+                                                            marrowick::ShellQuoted(error.path()))));
     } catch (const marrowick::Error& error) {
       fail(marrowick::WithFullStop(error.text()));
     }

@@ -1,5 +1,6 @@
 #include "text/messages.h"
 
+#include <algorithm>
 #include <array>
 #include <new>
 
@@ -46,6 +47,59 @@ std::string ReportText(const std::exception& error) {
     return WithFullStop(FormatMessage(Message::kOutOfMemory));
   }
   return WithFullStop(error.what());
+}
+
+std::string ShellQuoted(std::string_view name) {
+  const auto control = [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  };
+  if (std::none_of(name.begin(), name.end(), control)) {
+    return std::string(name);
+  }
+  std::string quoted;
+  bool in_quotes = false;
+  for (const char c : name) {
+    if (control(c)) {
+      if (in_quotes) {
+        quoted += '\'';
+        in_quotes = false;
+      }
+      static constexpr std::string_view kHex = "0123456789abcdef";
+      const auto byte = static_cast<unsigned char>(c);
+      switch (c) {
+        case '\n':
+          quoted += "$'\\n'";
+          break;
+        case '\t':
+          quoted += "$'\\t'";
+          break;
+        case '\r':
+          quoted += "$'\\r'";
+          break;
+        default:
+          quoted += "$'\\x";
+          quoted += kHex[byte >> 4];
+          quoted += kHex[byte & 0xF];
+          quoted += '\'';
+          break;
+      }
+      continue;
+    }
+    if (!in_quotes) {
+      quoted += '\'';
+      in_quotes = true;
+    }
+    if (c == '\'') {
+      quoted += "'\\''";  // out, an escaped quote, back in
+    } else {
+      quoted += c;
+    }
+  }
+  if (in_quotes) {
+    quoted += '\'';
+  }
+  return quoted;
 }
 
 }  // namespace marrowick

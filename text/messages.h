@@ -26,6 +26,12 @@ std::string FormatMessage(Message message, std::string_view argument = {});
 // stays as it is and "Cannot open file a.srb" ends in a full stop.
 std::string WithFullStop(std::string_view text);
 
+// A file name as a line of standard error shows it: unchanged, unless it
+// holds a control code (a line end in it would forge another line of the
+// stream); then quoted as a POSIX shell reads it back, control codes as
+// $'\n' or $'\x01': 'missing'$'\n''Room 99: Forged'.
+std::string ShellQuoted(std::string_view name);
+
 // What the application's error report shows for an error that escaped an
 // event handler: its text with the full stop rule; a failed allocation as
 // "Out of memory".

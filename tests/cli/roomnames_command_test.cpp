@@ -282,6 +282,14 @@ TEST_F(RoomnamesCommandTest, FileThatCannotBeOpenedIsReportedAndSkipped) {
   EXPECT_EQ(result.err, "Cannot open file " + missing_ + ".\nCannot open file \n");
 }
 
+// Scripts read standard error line by line: a name with a line end is quoted
+// in its message, as the shell utilities do, and forges no line.
+TEST_F(RoomnamesCommandTest, NameWithALineEndIsQuotedInItsMessage) {
+  const Result result = RunRoomnames(dir_, {"missing\nRoom 99: Forged"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "Cannot open file 'missing'$'\\n''Room 99: Forged'\n");
+}
+
 TEST_F(RoomnamesCommandTest, DoubleDashEndsTheOptions) {
   const std::string dashed = dir_.Write("-0", Block({{5, "d"}}));
   const Result result = RunRoomnames(dir_, {"--", "-0"});
@@ -301,7 +309,8 @@ TEST_P(RoomnamesHostilePathTest, ReportsTheOpenErrorAndGoesOn) {
   const Result result = RunRoomnames(dir, {good, path, good});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "Room 01: x\nRoom 01: x\n");
-  EXPECT_EQ(result.err, marrowick::WithFullStop("Cannot open file " + path) + "\n");
+  EXPECT_EQ(result.err,
+            marrowick::WithFullStop("Cannot open file " + marrowick::ShellQuoted(path)) + "\n");
 }
 
 std::vector<testing_support::OpenErrorCase> CommandLinePaths() {

@@ -55,3 +55,33 @@ TEST(MessagesTest, ReportTextOfEachKindOfError) {
   EXPECT_EQ(marrowick::ReportText(marrowick::OpenError(std::string("a\0b", 3))),
             std::string("Cannot open file a\0b.", 21));
 }
+
+struct QuotedRow {
+  const char* name;
+  std::string file;
+  std::string shown;
+  friend void PrintTo(const QuotedRow& row, std::ostream* out) { *out << row.name; }
+};
+
+class ShellQuotedTest : public testing::TestWithParam<QuotedRow> {};
+
+// What a shell reads back from the shown name is the name itself.
+TEST_P(ShellQuotedTest, QuotesOnlyNamesWithControlCodes) {
+  EXPECT_EQ(marrowick::ShellQuoted(GetParam().file), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ShellQuotedTest,
+    testing::Values(QuotedRow{"Plain", "rooms.srb", "rooms.srb"},
+                    QuotedRow{"BlanksQuotesAndHighBytesAsTheyAre",
+                              "it's a r\xC3\xA9sum\xC3\xA9.srb", "it's a r\xC3\xA9sum\xC3\xA9.srb"},
+                    QuotedRow{"ForgedLine", "missing\nRoom 99: Forged",
+                              "'missing'$'\\n''Room 99: Forged'"},
+                    QuotedRow{"ControlCodesInHex",
+                              std::string("a\x01"
+                                          "b\x7F",
+                                          4),
+                              "'a'$'\\x01''b'$'\\x7f'"},
+                    QuotedRow{"QuoteBesideAControlCode", "it's\r", "'it'\\''s'$'\\r'"},
+                    QuotedRow{"OnlyAControlCode", "\t", "$'\\t'"}),
+    [](const testing::TestParamInfo<QuotedRow>& info) { return info.param.name; });
