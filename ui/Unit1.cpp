@@ -66,7 +66,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, kFrame) {
   Edit2->installEventFilter(this);
   if (const auto* application = qobject_cast<Application*>(QCoreApplication::instance());
       application != nullptr && application->FileArgument()) {
-    Edit2->setText(QFile::decodeName(QByteArray::fromStdString(*application->FileArgument())));
+    SetPath(QByteArray::fromStdString(*application->FileArgument()));
     read_when_active_ = true;
   }
   // Focus on the button when the window first becomes active, so Enter or
@@ -96,8 +96,19 @@ void TForm1::FitToScreen() {
   setFixedSize(client);
 }
 
+void TForm1::SetPath(const QByteArray& path) {
+  given_path_ = path;
+  shown_path_ = QFile::decodeName(path);
+  Edit2->setText(shown_path_);
+}
+
+QByteArray TForm1::Path() const {
+  const QString text = Edit2->text();
+  return !shown_path_.isNull() && text == shown_path_ ? given_path_ : QFile::encodeName(text);
+}
+
 void TForm1::Button1Click() {
-  const QByteArray path = QFile::encodeName(Edit2->text());
+  const QByteArray path = Path();
   // Every step below, the sort included, keeps the window painted and
   // answering and takes no input.
   Application::Busy busy;
@@ -134,7 +145,7 @@ void TForm1::ClickSoon() {
   QMetaObject::invokeMethod(Button1, &QPushButton::click, Qt::QueuedConnection);
 }
 
-std::optional<QString> TForm1::DroppedPath(const QMimeData* data) {
+std::optional<QByteArray> TForm1::DroppedPath(const QMimeData* data) {
   if (data == nullptr || !data->hasUrls() || data->urls().isEmpty()) {
     return std::nullopt;
   }
@@ -142,19 +153,21 @@ std::optional<QString> TForm1::DroppedPath(const QMimeData* data) {
   if (!first.isLocalFile()) {
     return std::nullopt;
   }
-  return first.toLocalFile();
+  // From the URL's own escapes, not from toLocalFile(), which turns bytes
+  // that aren't UTF-8 into U+FFFD.
+  return QByteArray::fromPercentEncoding(first.path(QUrl::FullyEncoded).toLatin1());
 }
 
 bool TForm1::TakeDrop(QEvent* event) {
   auto* drop = static_cast<QDropEvent*>(event);
-  const std::optional<QString> path = DroppedPath(drop->mimeData());
+  const std::optional<QByteArray> path = DroppedPath(drop->mimeData());
   if (!path) {
     drop->ignore();
     return false;
   }
   drop->acceptProposedAction();
   if (event->type() == QEvent::Drop) {
-    Edit2->setText(*path);
+    SetPath(*path);
     ClickSoon();
   }
   return true;

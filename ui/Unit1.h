@@ -32,8 +32,15 @@ class TForm1 : public QWidget, public Ui::TForm1 {
 
  private:
   void FitToScreen();
-  // The path a drop carries: its first URL, when that is a local file.
-  static std::optional<QString> DroppedPath(const QMimeData* data);
+  // The path a drop carries, as the file system's bytes: its first URL, when
+  // that is a local file.
+  static std::optional<QByteArray> DroppedPath(const QMimeData* data);
+  // Puts a path given as bytes (FILE, a drop) into the edit box. A name that
+  // is not UTF-8 can't be shown as it is: the bytes are kept, and read for as
+  // long as the text shown for them stays.
+  void SetPath(const QByteArray& path);
+  // The path to read: the edit box's text as the file system's bytes.
+  QByteArray Path() const;
   // Takes a drop on the window or the edit box: true when it was a file's.
   bool TakeDrop(QEvent* event);
   // Runs the read command as a press of the button would, once the event
@@ -41,6 +48,9 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   void ClickSoon();
 
   bool read_when_active_ = false;
+  // The bytes SetPath() was given and the text shown for them.
+  QByteArray given_path_;
+  QString shown_path_;
 };
 
 extern TForm1* Form1;

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -423,23 +424,27 @@ class TestUnit1 : public QObject {
 
   // marrowick FILE: the edit box starts with FILE, and the read runs once the
   // window is active, as a press of the button would.
+  // The name is bytes: one that isn't UTF-8 is read as it was given.
   void fileArgument_data() {
     QTest::addColumn<bool>("exists");
-    QTest::newRow("a block") << true;
-    QTest::newRow("a missing file") << false;
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("a block") << true << QByteArray("rooms.srb");
+    QTest::newRow("a missing file") << false << QByteArray("missing.srb");
+    QTest::newRow("a name that is not UTF-8") << true << QByteArray("x\xE9.srb");
   }
   void fileArgument() {
     QFETCH(bool, exists);
+    QFETCH(QByteArray, name);
     const TempDir dir;
-    const std::string path = exists ? dir.Write("rooms.srb", Block({{12, "c"}, {3, "a"}}))
-                                    : (dir.path() / "missing.srb").string();
+    const std::string path = exists ? dir.Write(name.toStdString(), Block({{12, "c"}, {3, "a"}}))
+                                    : (dir.path() / name.toStdString()).string();
     auto* application = qobject_cast<Application*>(QCoreApplication::instance());
     const char* argv[] = {"marrowick", path.c_str()};
     QCOMPARE(application->TakeArguments(2, argv), std::nullopt);
     form_ = std::make_unique<TForm1>();
     const char* none[] = {"marrowick"};
     application->TakeArguments(1, none);
-    QCOMPARE(form_->Edit2->text(), QString::fromStdString(path));
+    QCOMPARE(form_->Edit2->text(), QFile::decodeName(QByteArray::fromStdString(path)));
     QCOMPARE(form_->ListBox1->Count(), 0);  // not before the window is active
     const Box box = WithBox([&] {
       form_->show();
@@ -468,6 +473,8 @@ class TestUnit1 : public QObject {
     QTest::newRow("http refused") << "TForm1" << QStringList{"http://example.org/a.srb"} << false;
     QTest::newRow("http refused on the edit box")
         << "Edit2" << QStringList{"http://example.org/a.srb"} << false;
+    // Escaped in the URL as the bytes they are.
+    QTest::newRow("a name that is not UTF-8") << "TForm1" << QStringList{"x%E9.srb"} << true;
   }
   void drop() {
     QFETCH(QString, target);
@@ -476,12 +483,14 @@ class TestUnit1 : public QObject {
     const TempDir dir;
     dir.Write("a.srb", Block({{1, "x"}}));
     dir.Write("b.srb", Block({{2, "y"}}));
+    dir.Write("x\xE9.srb", Block({{1, "x"}}));
+    const QByteArray folder = QUrl::toPercentEncoding(QByteArray::fromStdString(dir.path()), "/");
     QList<QUrl> list;
     for (const QString& url : urls) {
-      list << (url.contains(':')
-                   ? QUrl(url)
-                   : QUrl::fromLocalFile(QString::fromStdString(dir.path()) + '/' + url));
+      list << (url.contains(':') ? QUrl(url)
+                                 : QUrl::fromEncoded("file://" + folder + '/' + url.toLatin1()));
     }
+    const QByteArray first = QByteArray::fromPercentEncoding(urls.constFirst().toLatin1());
     QMimeData data;
     data.setUrls(list);
     QWidget* widget = target == "TForm1" ? form_.get() : form_->findChild<QWidget*>(target);
@@ -498,7 +507,8 @@ class TestUnit1 : public QObject {
     QApplication::sendEvent(receiver->acceptDrops() ? receiver : form_.get(), &drop);
     QCoreApplication::processEvents();
     if (taken) {
-      QCOMPARE(form_->Edit2->text(), QString::fromStdString((dir.path() / "a.srb").string()));
+      QCOMPARE(form_->Edit2->text(),
+               QFile::decodeName(QByteArray::fromStdString(dir.path()) + '/' + first));
       QCOMPARE(Lines(*form_->ListBox1), QStringList({"Room 01: x"}));
     } else {
       QCOMPARE(form_->Edit2->text(), before);
