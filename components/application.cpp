@@ -8,12 +8,15 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QStyle>
 #include <QWidget>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "components/desktop.h"
+#include "os/file.h"
 #include "text/messages.h"
 #include "window_rules/arguments.h"
 #include "window_rules/scaling.h"
@@ -69,6 +72,51 @@ void Application::SetTitle(const QString& title) {
 void Application::AdoptForm(std::unique_ptr<QWidget> form) {
   form->setWindowIconText(Title());
   main_form_ = std::move(form);
+}
+
+std::optional<int> Application::RefuseWithoutDisplay(int argc, const char* const* argv) {
+  const std::optional<std::string> missing = marrowick::MissingDisplay(argc, argv);
+  if (!missing) {
+    return std::nullopt;
+  }
+  // Qt's options that take a value, and those that don't, as QApplication
+  // reads them.
+  static const QSet<QByteArray> kWithValue{"-platform",
+                                           "-platformpluginpath",
+                                           "-platformtheme",
+                                           "-plugin",
+                                           "-qwindowgeometry",
+                                           "-qwindowtitle",
+                                           "-qwindowicon",
+                                           "-display",
+                                           "-geometry",
+                                           "-style",
+                                           "-stylesheet",
+                                           "-session",
+                                           "-qmljsdebugger",
+                                           "-name",
+                                           "-title"};
+  static const QSet<QByteArray> kAlone{"-reverse", "-widgetcount", "-nograb", "-dograb", "-sync"};
+  std::vector<const char*> words{argc > 0 ? argv[0] : "marrowick"};
+  for (int i = 1; i < argc; ++i) {
+    const QByteArray word(argv[i]);
+    if (word == "--") {
+      words.insert(words.end(), argv + i, argv + argc);
+      break;
+    }
+    if (kWithValue.contains(word) && i + 1 < argc) {
+      ++i;
+    } else if (!kAlone.contains(word)) {
+      words.push_back(argv[i]);
+    }
+  }
+  const marrowick::CommandLine request =
+      marrowick::ParseCommandLine(static_cast<int>(words.size()), words.data());
+  if (request.kind != marrowick::CommandLine::Kind::kRun) {
+    return marrowick::AnswerCommandLine(request, kToolkit);
+  }
+  marrowick::WriteAll(marrowick::Stream::kError, "marrowick: " + *missing + "\n");
+  return 1;
 }
 
 std::optional<int> Application::TakeArguments(int argc, const char* const* argv) {

@@ -41,6 +41,12 @@ class Application : public QApplication {
     AdoptForm(std::move(form));
   }
 
+  // Before the application object: Qt would abort where no display answers.
+  // Then the program says so on standard error and returns 1, or 2 for a
+  // usage error (Qt's own options left out, which Qt can't take then);
+  // nothing when a display answers.
+  static std::optional<int> RefuseWithoutDisplay(int argc, const char* const* argv);
+
   // Reads what is left of the command line once Qt has taken its own
   // options: at most one FILE. Returns the exit status of a usage error
   // (after saying so on standard error), nothing when the program goes on.

@@ -1,5 +1,6 @@
 #include "components/desktop.h"
 
+#include <sys/stat.h>
 #include <xcb/xcb.h>
 
 #include <QGuiApplication>
@@ -9,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace marrowick {
 
@@ -39,13 +42,6 @@ bool IsSet(const char* name) {
   return value != nullptr && *value != '\0';
 }
 
-bool XDisplayAnswers() {
-  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  const bool answers = xcb_connection_has_error(connection) == 0;
-  xcb_disconnect(connection);
-  return answers;
-}
-
 xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
   const xcb_intern_atom_cookie_t cookie =
       xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
@@ -54,7 +50,75 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
   return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
+// Whether the X display `name` (nullptr: DISPLAY's) takes a connection.
+bool XDisplayAnswers(const char* name) {
+  xcb_connection_t* connection = xcb_connect(name, nullptr);
+  const bool answers = xcb_connection_has_error(connection) == 0;
+  xcb_disconnect(connection);
+  return answers;
+}
+
+// Where a Wayland client connects: WAYLAND_DISPLAY (wayland-0 when unset), in
+// XDG_RUNTIME_DIR unless it is a full path.
+bool WaylandAnswers() {
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  std::string socket = name != nullptr && *name != '\0' ? name : "wayland-0";
+  if (socket.front() != '/') {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || *runtime == '\0') {
+      return false;
+    }
+    socket = std::string(runtime) + '/' + socket;
+  }
+  struct stat status {};
+  return ::stat(socket.c_str(), &status) == 0 && S_ISSOCK(status.st_mode);
+}
+
 }  // namespace
+
+std::optional<std::string> MissingDisplay(int argc, const char* const* argv) {
+  const char* chosen = std::getenv("QT_QPA_PLATFORM");
+  std::string platforms = chosen != nullptr ? chosen : "";
+  const char* display = std::getenv("DISPLAY");
+  for (int i = 1; i + 1 < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (word == "--") {
+      break;
+    }
+    if (word == "-platform") {
+      platforms = argv[i + 1];
+    } else if (word == "-display") {
+      display = argv[i + 1];
+    }
+  }
+  if (platforms.empty()) {
+    platforms = "xcb";  // Qt's own choice when none is made
+  }
+  for (std::size_t start = 0; start <= platforms.size();) {
+    std::size_t end = platforms.find(';', start);
+    if (end == std::string::npos) {
+      end = platforms.size();
+    }
+    const std::string entry = platforms.substr(start, end - start);
+    const std::string name = entry.substr(0, entry.find(':'));
+    start = end + 1;
+    if (name == "xcb") {
+      if (display != nullptr && *display != '\0' && XDisplayAnswers(display)) {
+        return std::nullopt;
+      }
+    } else if (name.starts_with("wayland")) {
+      if (WaylandAnswers()) {
+        return std::nullopt;
+      }
+    } else if (!name.empty()) {
+      return std::nullopt;  // offscreen, vnc, eglfs...: no display to find
+    }
+  }
+  if (display == nullptr || *display == '\0') {
+    return "no display: DISPLAY is not set and no Wayland compositor answers";
+  }
+  return "cannot open display " + std::string(display);
+}
 
 void ChoosePlatform() {
   if (IsSet("QT_QPA_PLATFORM")) {
@@ -63,7 +127,7 @@ void ChoosePlatform() {
   const char* session = std::getenv("XDG_SESSION_TYPE");
   const bool wayland =
       IsSet("WAYLAND_DISPLAY") || (session != nullptr && std::strcmp(session, "wayland") == 0);
-  if (wayland && IsSet("DISPLAY") && XDisplayAnswers()) {
+  if (wayland && IsSet("DISPLAY") && XDisplayAnswers(nullptr)) {
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
   }
 }

@@ -4,9 +4,18 @@
 // settled per platform rather than per window.
 #pragma once
 
+#include <optional>
+#include <string>
+
 class QWidget;
 
 namespace marrowick {
+
+// Runs before the application object exists: Qt aborts when the platform it
+// is to use finds no display. Nothing when one answers, or when the platform
+// (`-platform NAME` or QT_QPA_PLATFORM: a list of names, the first that
+// works is used) needs none, as offscreen; otherwise why not, in a line.
+std::optional<std::string> MissingDisplay(int argc, const char* const* argv);
 
 // Runs before the application object exists. In a Wayland session no program
 // may place its own window, and the window's stored place is part of its

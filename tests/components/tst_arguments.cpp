@@ -4,6 +4,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+const QByteArray kNoDisplay(
+    "marrowick: no display: DISPLAY is not set and no Wayland compositor answers\n");
+
 class TestArguments : public QObject {
   Q_OBJECT
 
@@ -27,6 +30,17 @@ class TestArguments : public QObject {
     QTest::newRow("two files after Qt's options")
         << QStringList{"-platform", "offscreen", "a.srb", "b.srb"} << 2 << QByteArray()
         << QByteArray("marrowick: more than one FILE\n");
+    // Where no display answers Qt would abort: the program says so in one
+    // line, and a usage error is still one.
+    QTest::newRow("a single-dash option, no display")
+        << QStringList{"-x"} << 2 << QByteArray() << QByteArray("marrowick: unknown option '-x'\n");
+    QTest::newRow("nothing, no display") << QStringList{} << 1 << QByteArray() << kNoDisplay;
+    QTest::newRow("a file, no display") << QStringList{"a.srb"} << 1 << QByteArray() << kNoDisplay;
+    QTest::newRow("a file after Qt's options, no display")
+        << QStringList{"-platform", "xcb", "a.srb"} << 1 << QByteArray() << kNoDisplay;
+    QTest::newRow("an X display that does not answer")
+        << QStringList{"-display", ":93", "a.srb"} << 1 << QByteArray()
+        << QByteArray("marrowick: cannot open display :93\n");
   }
   void program() {
     QFETCH(QStringList, words);
@@ -53,6 +67,9 @@ class TestArguments : public QObject {
     QVERIFY2(said.startsWith(err), said.constData());
     QCOMPARE(printed.isEmpty(), out.isEmpty());
     QCOMPARE(said.isEmpty(), err.isEmpty());
+    if (status == 1) {
+      QCOMPARE(said, err);  // that one line and nothing else
+    }
   }
 
   // With a FILE it starts as usual: here on a platform without X, where the
