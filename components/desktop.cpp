@@ -92,7 +92,11 @@ std::optional<std::string> MissingDisplay(int argc, const char* const* argv) {
     }
   }
   if (platforms.empty()) {
-    platforms = "xcb";  // Qt's own choice when none is made
+    // Qt's own choice when none is made: X, or Wayland in a Wayland session.
+    const char* session = std::getenv("XDG_SESSION_TYPE");
+    const bool wayland =
+        IsSet("WAYLAND_DISPLAY") || (session != nullptr && std::strcmp(session, "wayland") == 0);
+    platforms = wayland ? "wayland;xcb" : "xcb";
   }
   for (std::size_t start = 0; start <= platforms.size();) {
     std::size_t end = platforms.find(';', start);
