@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "window_rules/arguments.h"
+#include "window_rules/busy.h"
 
 class Application : public QApplication {
   Q_OBJECT
@@ -95,8 +96,8 @@ class Application : public QApplication {
     void Poll();
 
    private:
-    static constexpr unsigned kTicksPerLook = 4096;
-    static constexpr qint64 kPollMs = 50;
+    static constexpr unsigned kTicksPerLook = marrowick::kBusyTicksPerLook;
+    static constexpr int kPollMs = marrowick::kBusyPollMs;
 
     Application* application_;
     QElapsedTimer since_poll_;

@@ -196,7 +196,7 @@ Application::Busy::~Busy() {
 
 void Application::Busy::Poll() {
   const std::uint64_t now = ::GetTickCount64();
-  if (instance->busy_ == 0 || now - instance->last_poll_ms_ < kPollMs) {
+  if (instance->busy_ == 0 || now - instance->last_poll_ms_ < static_cast<std::uint64_t>(kPollMs)) {
     return;
   }
   instance->last_poll_ms_ = now;

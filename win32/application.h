@@ -19,6 +19,7 @@
 
 #include "win32/form.h"
 #include "window_rules/arguments.h"
+#include "window_rules/busy.h"
 
 class Application {
  public:
@@ -94,8 +95,8 @@ class Application {
     static void Poll();
 
    private:
-    static constexpr unsigned kTicksPerLook = 4096;
-    static constexpr std::uint64_t kPollMs = 50;
+    static constexpr unsigned kTicksPerLook = marrowick::kBusyTicksPerLook;
+    static constexpr int kPollMs = marrowick::kBusyPollMs;
 
     unsigned ticks_ = 0;
   };
