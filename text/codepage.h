@@ -22,14 +22,39 @@ inline char16_t CodePageChar(std::uint8_t byte) {
   return CodePageChars()[byte];
 }
 
-// How the list shows a character: control codes (below 0x20, and 0x7F) would
-// break the row's layout, so they show as their Unicode control pictures
-// (U+2400 + code, U+2421).
-inline char16_t ShownChar(char16_t c) {
+// How a line's character goes out as text, to the clipboard and to screen
+// readers: control codes (below 0x20, and 0x7F) would break the line, so they
+// go as their Unicode control pictures (U+2400 + code, U+2421), which say what
+// they are.
+constexpr char16_t TextChar(char16_t c) {
   if (c < 0x20) {
     return static_cast<char16_t>(0x2400 + c);
   }
   return c == 0x7F ? char16_t{0x2421} : c;
+}
+
+// How the list draws a character. Hardly a font has the control pictures (none
+// the list uses), so a control code draws as the PC's own glyph for it, which
+// every font with the WGL4 set has, as wide as a letter in a monospaced one:
+// ☺ for 0x01 to ▼ for 0x1F, ⌂ for 0x7F. A NUL and the C1 controls (the five
+// bytes the code page leaves undefined), which have none, draw as ▒. A soft
+// hyphen, which text layout hides, draws as the hyphen it stands for.
+constexpr char16_t DrawnChar(char16_t c) {
+  constexpr char16_t kNoGlyph = 0x2592;
+  constexpr std::array<char16_t, 0x20> kPcGlyphs = {
+      kNoGlyph, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
+      0x2642,   0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
+      0x25AC,   0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
+  if (c < 0x20) {
+    return kPcGlyphs[c];
+  }
+  if (c == 0x7F) {
+    return 0x2302;
+  }
+  if (c == 0xAD) {
+    return 0x2010;
+  }
+  return c >= 0x80 && c < 0xA0 ? kNoGlyph : c;
 }
 
 // The byte that stands for `c`, or nothing when the code page has none.

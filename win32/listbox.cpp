@@ -119,7 +119,7 @@ void ListBox::DrawRow(const DRAWITEMSTRUCT& item) const {
   const HGDIOBJ old = ::SelectObject(item.hDC, font_);
   ::SetBkMode(item.hDC, TRANSPARENT);
   ::SetTextColor(item.hDC, ::GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-  const std::wstring text = marrowick::win32::ShownText(lines_.Line(row));
+  const std::wstring text = marrowick::win32::DrawnText(lines_.Line(row));
   constexpr int kIndent = 2;
   ::ExtTextOutW(item.hDC, cell.left + kIndent, cell.top, ETO_CLIPPED, &cell, text.c_str(),
                 static_cast<UINT>(text.size()), nullptr);
@@ -136,7 +136,7 @@ std::optional<LRESULT> ListBox::Notify(const NMHDR& header) {
       auto& info = const_cast<NMLVDISPINFOW&>(reinterpret_cast<const NMLVDISPINFOW&>(header));
       if ((info.item.mask & LVIF_TEXT) != 0 && info.item.pszText != nullptr &&
           info.item.cchTextMax > 0 && info.item.iItem >= 0 && info.item.iItem < lines_.Shown()) {
-        asked_text_ = marrowick::win32::ShownText(lines_.Line(info.item.iItem));
+        asked_text_ = marrowick::win32::LineText(lines_.Line(info.item.iItem));
         const std::size_t size =
             std::min(asked_text_.size(), static_cast<std::size_t>(info.item.cchTextMax - 1));
         std::copy_n(asked_text_.data(), size, info.item.pszText);
@@ -256,7 +256,7 @@ void ListBox::ShowContextMenu(POINT where) {
 void ListBox::CopySelected() {
   const int row = SelectedRow();
   if (row >= 0 && row < lines_.Shown()) {
-    PutOnClipboard(marrowick::win32::ShownText(lines_.Line(row)));
+    PutOnClipboard(marrowick::win32::LineText(lines_.Line(row)));
   }
 }
 
@@ -265,7 +265,7 @@ void ListBox::CopyAll() {
   std::wstring text;
   text.reserve(static_cast<std::size_t>(lines_.TextBytes() + lines_.Shown()));
   for (int row = 0; row < lines_.Shown(); ++row) {
-    text += marrowick::win32::ShownText(lines_.Line(row));
+    text += marrowick::win32::LineText(lines_.Line(row));
     text += L"\r\n";
   }
   PutOnClipboard(text);

@@ -22,6 +22,16 @@ std::wstring Convert(UINT code_page, std::string_view bytes) {
   return text;
 }
 
+template <char16_t (*Rule)(char16_t)>
+std::wstring Converted(std::string_view line) {
+  constexpr UINT kWestern = 1252;
+  std::wstring text = Convert(kWestern, line);
+  for (wchar_t& c : text) {
+    c = static_cast<wchar_t>(Rule(static_cast<char16_t>(c)));
+  }
+  return text;
+}
+
 }  // namespace
 
 std::wstring Wide(std::string_view utf8) {
@@ -32,13 +42,12 @@ std::string Utf8(std::wstring_view utf16) {
   return windows::Utf8(utf16);
 }
 
-std::wstring ShownText(std::string_view line) {
-  constexpr UINT kWestern = 1252;
-  std::wstring text = Convert(kWestern, line);
-  for (wchar_t& c : text) {
-    c = static_cast<wchar_t>(ShownChar(static_cast<char16_t>(c)));
-  }
-  return text;
+std::wstring LineText(std::string_view line) {
+  return Converted<TextChar>(line);
+}
+
+std::wstring DrawnText(std::string_view line) {
+  return Converted<DrawnChar>(line);
 }
 
 }  // namespace marrowick::win32

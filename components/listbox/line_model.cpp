@@ -6,13 +6,26 @@
 
 namespace marrowick {
 
-QString ShownText(std::string_view bytes) {
+namespace {
+
+template <char16_t (*Rule)(char16_t)>
+QString Converted(std::string_view bytes) {
   QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
   QChar* out = text.data();
   for (const char byte : bytes) {
-    *out++ = QChar(ShownChar(CodePageChar(static_cast<std::uint8_t>(byte))));
+    *out++ = QChar(Rule(CodePageChar(static_cast<std::uint8_t>(byte))));
   }
   return text;
+}
+
+}  // namespace
+
+QString LineText(std::string_view bytes) {
+  return Converted<TextChar>(bytes);
+}
+
+QString DrawnText(std::string_view bytes) {
+  return Converted<DrawnChar>(bytes);
 }
 
 LineModel::LineModel(QObject* parent, LineList::Headroom headroom)
@@ -27,7 +40,8 @@ QVariant LineModel::data(const QModelIndex& index, int role) const {
       (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)) {
     return {};
   }
-  return ShownText(lines_.Line(index.row()));
+  const std::string_view line = lines_.Line(index.row());
+  return role == Qt::DisplayRole ? DrawnText(line) : LineText(line);
 }
 
 Qt::ItemFlags LineModel::flags(const QModelIndex& index) const {

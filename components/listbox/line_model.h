@@ -11,9 +11,11 @@
 
 namespace marrowick {
 
-// The text a row shows for a line's code page bytes (text/codepage.h: the
-// code page, and ShownChar for control codes).
-QString ShownText(std::string_view bytes);
+// A line's code page bytes as text (text/codepage.h: the code page, and
+// TextChar for control codes): what is copied and what screen readers get.
+QString LineText(std::string_view bytes);
+// The same bytes as the row draws them (DrawnChar for control codes).
+QString DrawnText(std::string_view bytes);
 
 class LineModel : public QAbstractListModel, private LineListObserver {
   Q_OBJECT

@@ -351,7 +351,7 @@ void ListBox::keyboardSearch(const QString& search) {
 void ListBox::CopySelected() {
   const QModelIndexList selected = selectionModel()->selectedIndexes();
   if (!selected.isEmpty()) {
-    QGuiApplication::clipboard()->setText(marrowick::ShownText(Line(selected.constFirst().row())));
+    QGuiApplication::clipboard()->setText(marrowick::LineText(Line(selected.constFirst().row())));
   }
 }
 
@@ -360,7 +360,7 @@ void ListBox::CopyAll() {
   QString text;
   text.reserve(static_cast<qsizetype>(model_->Lines().TextBytes()));
   for (int row = 0; row < Count(); ++row) {
-    text += marrowick::ShownText(Line(row));
+    text += marrowick::LineText(Line(row));
     text += QLatin1Char('\n');
   }
   QGuiApplication::clipboard()->setText(text);

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <functional>
 
@@ -161,6 +162,39 @@ class TestUnit1 : public QObject {
     QCOMPARE(form_->ListBox1->font().pixelSize(), 11);
     QVERIFY(!form_->font().bold() && !form_->font().italic());
     QCOMPARE(ListBox::RowHeight(form_->ListBox1->font()), 14);
+  }
+
+  // Every byte a name can hold draws with the list's own font, neither from a
+  // fallback font nor as its missing-glyph box, and as wide as a letter, so the
+  // columns of a row stay in line.
+  void everyByteDrawnByTheListFont() {
+    ListBox& list = *form_->ListBox1;
+    const QFont font = list.font();
+    const QString family = QFontInfo(font).family();
+    QStringList wrong;
+    for (int b = 1; b < 256; ++b) {
+      list.Clear();
+      list.Add(std::string("A") + static_cast<char>(b) + "A");
+      const QString drawn = list.model()->index(0, 0).data().toString();
+      QTextLayout layout(drawn, font);
+      layout.beginLayout();
+      layout.createLine();
+      layout.endLayout();
+      const QList<QGlyphRun> runs = layout.glyphRuns();
+      const QString name = QString::asprintf("0x%02X (U+%04X)", b, drawn.at(1).unicode());
+      if (runs.size() != 1 || runs.front().rawFont().familyName() != family) {
+        wrong << name + " needs another font";
+        continue;
+      }
+      const QList<quint32> glyphs = runs.front().glyphIndexes();
+      const QList<QPointF> at = runs.front().positions();
+      if (glyphs.size() != 3 || glyphs.contains(0)) {
+        wrong << name + " has no glyph";
+      } else if (!qFuzzyCompare(at[2].x() - at[1].x(), at[1].x() - at[0].x())) {
+        wrong << name + " is not as wide as a letter";
+      }
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(family + ": " + wrong.join(", ")));
   }
 
   void startState() {
@@ -589,7 +623,7 @@ class TestUnit1 : public QObject {
     form_->Edit2->setText(QFile::decodeName(QByteArray::fromStdString(path)));
     QTest::mouseClick(form_->Button1, Qt::LeftButton);
     QCOMPARE(form_->ListBox1->model()->index(0, 0).data().toString(),
-             QString::fromUtf8("Room 01: \u20ACuro\u2401"));
+             QString::fromUtf8("Room 01: \u20ACuro\u263A"));
   }
 
  private:

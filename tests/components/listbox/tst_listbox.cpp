@@ -228,24 +228,36 @@ void ListBoxTest::batchShowsLinesAtOnce() {
 
 void ListBoxTest::displayText_data() {
   QTest::addColumn<std::string>("bytes");
-  QTest::addColumn<QString>("shown");
-  QTest::newRow("room line") << std::string("Room 07: Kitchen") << QString("Room 07: Kitchen");
+  QTest::addColumn<QString>("drawn");
+  QTest::addColumn<QString>("text");  // copied, and given to screen readers
+  QTest::newRow("room line") << std::string("Room 07: Kitchen") << QString("Room 07: Kitchen")
+                             << QString("Room 07: Kitchen");
   QTest::newRow("code page 1252") << std::string("\x80 \xE9\x9F")
+                                  << QString::fromUtf16(u"\u20AC \u00E9\u0178")
                                   << QString::fromUtf16(u"\u20AC \u00E9\u0178");
-  QTest::newRow("control pictures")
-      << std::string("a\x01\tb\x1F\x7F", 6) << QString::fromUtf16(u"a\u2401\u2409b\u241F\u2421");
-  QTest::newRow("NUL") << std::string("\0x", 2) << QString::fromUtf16(u"\u2400x");
+  QTest::newRow("control codes") << std::string("a\x01\tb\x1F\x7F", 6)
+                                 << QString::fromUtf16(u"a\u263A\u25CBb\u25BC\u2302")
+                                 << QString::fromUtf16(u"a\u2401\u2409b\u241F\u2421");
+  QTest::newRow("NUL") << std::string("\0x", 2) << QString::fromUtf16(u"\u2592x")
+                       << QString::fromUtf16(u"\u2400x");
+  QTest::newRow("soft hyphen") << std::string("a\xAD") << QString::fromUtf16(u"a\u2010")
+                               << QString::fromUtf16(u"a\u00AD");
+  QTest::newRow("bytes the code page leaves undefined")
+      << std::string("\x81\x8D\x8F\x90\x9D")
+      << QString::fromUtf16(u"\u2592\u2592\u2592\u2592\u2592")
+      << QString::fromUtf16(u"\u0081\u008D\u008F\u0090\u009D");
 }
 
 void ListBoxTest::displayText() {
   QFETCH(std::string, bytes);
-  QFETCH(QString, shown);
+  QFETCH(QString, drawn);
+  QFETCH(QString, text);
   ListBox box;
   box.Add("first");
   box.Add(bytes);
   const QModelIndex index = box.model()->index(1, 0);
-  QCOMPARE(index.data(Qt::DisplayRole).toString(), shown);
-  QCOMPARE(index.data(Qt::AccessibleTextRole).toString(), shown);
+  QCOMPARE(index.data(Qt::DisplayRole).toString(), drawn);
+  QCOMPARE(index.data(Qt::AccessibleTextRole).toString(), text);
   QCOMPARE(box.Line(1), std::string_view(bytes));
 
   // What a screen reader gets for the row.
@@ -254,12 +266,10 @@ void ListBoxTest::displayText() {
   QVERIFY(list && list->tableInterface());
   QAccessibleInterface* cell = list->tableInterface()->cellAt(1, 0);
   QVERIFY(cell);
-  QCOMPARE(cell->text(QAccessible::Name), shown);
+  QCOMPARE(cell->text(QAccessible::Name), text);
 }
 
-// Each byte shows as one character: a control code as its picture, any other
-// as its code page character, which must be one the window's font draws (a
-// control character would show as nothing, or break the row).
+// Each byte is the one character Qt's own converter makes of it.
 void ListBoxTest::codePageAgreesWithQt() {
   QStringDecoder decoder("windows-1252", QStringConverter::Flag::Stateless);
   QVERIFY(decoder.isValid());

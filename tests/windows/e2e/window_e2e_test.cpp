@@ -16,9 +16,15 @@
 #include <vector>
 
 #include "outside.h"
+#include "text/codepage.h"
+#include "win32/stored_form.h"
 
 namespace e2e {
 namespace {
+
+using marrowick::win32::StoredForm;
+// kStoredTForm1, the layout the program is built with.
+#include "unit1_layout.inc"
 
 using namespace std::chrono_literals;
 
@@ -255,6 +261,48 @@ TEST_F(Shape, TheListIsAVirtualSingleSelectionReportWithoutHeader) {
   EXPECT_TRUE(style & LVS_OWNERDATA);
   EXPECT_TRUE(style & LVS_NOCOLUMNHEADER);
   EXPECT_TRUE(style & LVS_SINGLESEL);
+}
+
+// Every byte a name can hold draws with the list's font: a glyph of its own,
+// not the font's missing-glyph box, as wide as a letter. A font handle means
+// nothing in another process, so the font is made here as the program makes
+// it, from the stored layout, in the same prefix; the characters are the
+// program's drawing rule over the system's code page converter.
+TEST_F(Shape, EveryByteIsDrawnByTheListFont) {
+  const marrowick::win32::StoredControl& list = kStoredTForm1.Control("ListBox1");
+  const std::string family = list.font_family;
+  const HFONT font =
+      CreateFontW(-MulDiv(list.font_height, options().dpi, 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                  FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                  DEFAULT_PITCH | FF_DONTCARE, std::wstring(family.begin(), family.end()).c_str());
+  const HDC dc = CreateCompatibleDC(nullptr);
+  const HGDIOBJ old = SelectObject(dc, font);
+  INT letter = 0;
+  GetCharWidth32W(dc, L'A', L'A', &letter);
+  std::vector<std::string> wrong;
+  for (int b = 1; b < 256; ++b) {
+    const char byte = static_cast<char>(b);
+    wchar_t c = 0;
+    MultiByteToWideChar(1252, 0, &byte, 1, &c, 1);
+    c = static_cast<wchar_t>(marrowick::DrawnChar(static_cast<char16_t>(c)));
+    WORD glyph = 0;
+    INT width = 0;
+    GetGlyphIndicesW(dc, &c, 1, &glyph, GGI_MARK_NONEXISTING_GLYPHS);
+    GetCharWidth32W(dc, c, c, &width);
+    if (glyph == 0xFFFF || width != letter) {
+      char name[48];
+      std::snprintf(name, sizeof name, "0x%02X (U+%04X) %s", b, static_cast<unsigned>(c),
+                    glyph == 0xFFFF ? "has no glyph" : "is not as wide as a letter");
+      wrong.emplace_back(name);
+    }
+  }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(font);
+  std::string all;
+  for (const std::string& one : wrong)
+    all += one + "; ";
+  EXPECT_TRUE(wrong.empty()) << "in " << family << ": " << all;
 }
 
 // --- Reading ------------------------------------------------------------
