@@ -7,7 +7,9 @@
 #include <QMimeData>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
+#include <QWindow>
 #include <optional>
 
 #include "components/application.h"
@@ -132,11 +134,32 @@ void TForm1::Button1Click() {
 }
 
 bool TForm1::event(QEvent* event) {
-  if (event->type() == QEvent::WindowActivate && read_when_active_) {
+  if (read_when_active_ &&
+      (event->type() == QEvent::WindowActivate || event->type() == QEvent::Move) &&
+      isActiveWindow()) {
+    if (Placed()) {
+      ReadAtStart();
+    } else if (!waiting_for_place_) {
+      // A manager may never say more: then the box goes where Qt has us.
+      waiting_for_place_ = true;
+      constexpr int kPlaceWaitMs = 500;
+      QTimer::singleShot(kPlaceWaitMs, this, &TForm1::ReadAtStart);
+    }
+  }
+  return QWidget::event(event);
+}
+
+bool TForm1::Placed() const {
+  const QWindow* window = windowHandle();
+  return window == nullptr || window->frameMargins().isNull() ||
+         geometry().topLeft() != Stored(*this, "framePosition", QMetaType::QPoint).toPoint();
+}
+
+void TForm1::ReadAtStart() {
+  if (read_when_active_) {
     read_when_active_ = false;
     ClickSoon();
   }
-  return QWidget::event(event);
 }
 
 void TForm1::ClickSoon() {

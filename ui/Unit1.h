@@ -1,8 +1,8 @@
 // The main window: a list of rooms, the path of a room-name block file and the
 // button that reads it. Places, sizes, captions, fonts, the initial path and
 // the tab order are stored in Unit1.ui. A file named on the command line is
-// read when the window first becomes active; a file dropped on the window is
-// read at once.
+// read when the window first becomes active and placed; a file dropped on the
+// window is read at once.
 #pragma once
 
 #include <QString>
@@ -46,8 +46,17 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   // Runs the read command as a press of the button would, once the event
   // at hand is done with.
   void ClickSoon();
+  // Whether Qt knows where the manager put the window: its error box is
+  // placed from that, and some managers (kwin) activate a new window just
+  // before they say where its frame put it. The client is then still where
+  // the frame was asked to go.
+  bool Placed() const;
+  // The read of a FILE named on the command line, once the window is active
+  // and placed.
+  void ReadAtStart();
 
   bool read_when_active_ = false;
+  bool waiting_for_place_ = false;
   // The bytes SetPath() was given and the text shown for them.
   QByteArray given_path_;
   QString shown_path_;

@@ -22,7 +22,7 @@ MANAGERS = {
     "kwin": ["kwin_x11", "--replace"],
 }
 CHECKS = ["place", "size", "resize refused", "task bar", "wnck task list", "focused at start",
-          "active after OK x6", "Alt+Tab", "minimise", "restore", "close"]
+          "active after OK x6", "box at start x6", "Alt+Tab", "minimise", "restore", "close"]
 
 
 def run_manager(manager, shots):
@@ -81,12 +81,16 @@ def run_manager(manager, shots):
         # again, with the focus still on the button.
         box_title = "Marrowick"
         rounds = []
+        box_place = None
         for _ in range(6):
             xdotool(name, "key", "space")
             box = wait_for(lambda: desk.named(box_title), 5)
             if box is None:
                 rounds.append("no box")
                 break
+            if box_place is None:
+                time.sleep(0.5)  # placed by the manager by now
+                box_place = desk.client_corner(box)
             wait_for(lambda: desk.active() == box.id, 3)
             xdotool(name, "key", "Return")
             closed = wait_for(lambda: desk.named(box_title) is None, 5)
@@ -95,6 +99,35 @@ def run_manager(manager, shots):
             time.sleep(0.3)
         results["focused at start"] = results["focused at start"] and rounds[:1] == [True]
         results["active after OK x6"] = rounds == [True] * 6 or rounds
+
+        # Started with a FILE that isn't there (the default path, so that
+        # the box says the same): the box comes up at once, and goes where
+        # the one raised by Space went, over the new main window (at the
+        # same place) and clear of its title bar, every time.
+        places = []
+        for _ in range(6):
+            second = subprocess.Popen([BINARY, "C:\\DORV.srb"], cwd=WORK, env=env,
+                                      stderr=subprocess.DEVNULL)
+            start_box = wait_for(lambda: desk.named(box_title), 10)
+            if start_box is None:
+                places.append("no box")
+                second.kill()
+                break
+            time.sleep(0.5)
+            places.append(desk.client_corner(start_box))
+            xdotool(name, "key", "Return")
+            wait_for(lambda: desk.named(box_title) is None, 5)
+            for client in desk.clients():
+                if client.id != main and bytes(desk.prop(client, "_NET_WM_NAME") or b"") == \
+                        CAPTION.encode():
+                    subprocess.run(["wmctrl", "-i", "-c", hex(client.id)], env=env, check=False)
+            try:
+                second.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                second.kill()
+                places.append("did not close")
+                break
+        results["box at start x6"] = places == [box_place] * 6 or f"{places} (Space: {box_place})"
 
         xdotool(name, "windowactivate", "--sync", str(other_window.id))
         wait_for(lambda: desk.active() == other_window.id, 5)

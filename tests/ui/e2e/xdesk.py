@@ -77,10 +77,14 @@ class Desktop:
         wm_state = self.prop(window, "WM_STATE")
         return bool(wm_state) and wm_state[0] == 3 or "_NET_WM_STATE_HIDDEN" in self.states(window)
 
-    def frame_corner(self, window):
+    def client_corner(self, window):
         origin = window.translate_coords(self.root, 0, 0)
+        return -origin.x, -origin.y
+
+    def frame_corner(self, window):
+        x, y = self.client_corner(window)
         extents = self.prop(window, "_NET_FRAME_EXTENTS") or [0, 0, 0, 0]
-        return -origin.x - extents[0], -origin.y - extents[2]
+        return x - extents[0], y - extents[2]
 
     def client_size(self, window):
         geometry = window.get_geometry()
