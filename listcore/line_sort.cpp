@@ -1,9 +1,15 @@
 #include "listcore/line_sort.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <exception>
 #include <new>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "listcore/line_order.h"
 #include "os/large_array.h"
@@ -23,6 +29,283 @@ void Pulse(const std::function<void()>& pulse) {
   }
 }
 
+// A line's position in the store and a key of eight of its folded bytes.
+#pragma pack(push, 4)
+struct Keyed {  // 12 bytes: the scratch adds 12 bytes per line at the peak
+  std::uint64_t key;
+  Id position;
+};
+#pragma pack(pop)
+static_assert(sizeof(Keyed) == kSortBytesPerLine);
+
+// Calls the pulse every kPulseEvery + 1 steps.
+class Stepper {
+ public:
+  explicit Stepper(const std::function<void()>& pulse) : pulse_(pulse) {}
+  void Step(std::size_t steps = 1) {
+    stepped_ += steps;
+    if (stepped_ > kPulseEvery) {
+      stepped_ = 0;
+      Pulse(pulse_);
+    }
+  }
+
+ private:
+  const std::function<void()>& pulse_;
+  std::size_t stepped_ = 0;
+};
+
+// How far ahead the lines of a run are fetched while it is keyed.
+constexpr std::ptrdiff_t kAhead = 16;
+
+// Runs this short are sorted by insertion: fewer moves than a radix pass.
+constexpr std::ptrdiff_t kInsertionRun = 32;
+
+// Whether key byte `digit` (0 the most significant) varies, as `varying`
+// (bits set in some key and clear in another) says.
+bool Varies(std::uint64_t varying, int digit) {
+  return ((varying >> (56 - 8 * digit)) & 0xFF) != 0;
+}
+
+// Where one radix pass left its buckets: bucket b is [starts[b], starts[b+1]).
+struct Buckets {
+  int digit = 8;  // the key byte they were made on; 8: none, the keys tie
+  std::array<Keyed*, 257> starts{};
+};
+
+// Puts [from, to) into buckets by the first key byte from `digit` on that
+// differs among them, in place: each item goes straight to its byte's
+// bucket, so no scratch is needed. Bytes where `varying` is 0 are the same in
+// every key and skipped; another byte all these keys share costs one
+// counting pass.
+Buckets Partition(Keyed* from, Keyed* to, int digit, std::uint64_t varying, Stepper& stepper) {
+  Buckets buckets;
+  const auto count = static_cast<std::size_t>(to - from);
+  for (; digit < 8; ++digit) {
+    if (!Varies(varying, digit)) {
+      continue;
+    }
+    const int shift = 56 - 8 * digit;
+    const auto byte_of = [shift](const Keyed& k) {
+      return static_cast<std::size_t>((k.key >> shift) & 0xFF);
+    };
+    std::array<std::size_t, 256> counts{};
+    for (const Keyed* k = from; k != to; ++k) {
+      ++counts[byte_of(*k)];
+    }
+    stepper.Step(count);
+    if (counts[byte_of(*from)] == count) {
+      continue;  // one bucket: on to the next byte
+    }
+    std::array<Keyed*, 256> next{};
+    Keyed* at = from;
+    for (std::size_t b = 0; b < 256; ++b) {
+      buckets.starts[b] = next[b] = at;
+      at += counts[b];
+    }
+    buckets.starts[256] = to;
+    for (std::size_t b = 0; b < 256; ++b) {
+      Keyed* const end = buckets.starts[b + 1];
+      while (next[b] != end) {
+        Keyed carried = *next[b];
+        std::size_t goes = byte_of(carried);
+        while (goes != b) {
+          std::swap(carried, *next[goes]++);
+          goes = byte_of(carried);
+        }
+        *next[b]++ = carried;
+      }
+    }
+    stepper.Step(count);
+    buckets.digit = digit;
+    return buckets;
+  }
+  return buckets;
+}
+
+// Orders [from, to) by key, byte `digit` onwards, the bytes before it being
+// equal: a most-significant-digit radix sort, down to runs short enough for
+// insertion. Equal keys end in no particular order: the caller orders those
+// runs.
+void RadixSortKeys(Keyed* from, Keyed* to, int digit, std::uint64_t varying, Stepper& stepper) {
+  if (to - from <= kInsertionRun) {
+    for (Keyed* k = from + 1; k < to; ++k) {
+      const Keyed moving = *k;
+      Keyed* hole = k;
+      for (; hole != from && (hole - 1)->key > moving.key; --hole) {
+        *hole = *(hole - 1);
+      }
+      *hole = moving;
+    }
+    stepper.Step(static_cast<std::size_t>(to - from));
+    return;
+  }
+  const Buckets buckets = Partition(from, to, digit, varying, stepper);
+  if (buckets.digit >= 7) {
+    return;
+  }
+  for (std::size_t b = 0; b < 256; ++b) {
+    if (buckets.starts[b + 1] - buckets.starts[b] > 1) {
+      RadixSortKeys(buckets.starts[b], buckets.starts[b + 1], buckets.digit + 1, varying, stepper);
+    }
+  }
+}
+
+// Runs `main` here and `other` on a second thread, when one can be had, and
+// returns when both are done; the pulse keeps running meanwhile.
+template <typename Main, typename Other>
+void BothAtOnce(Main&& main, Other&& other, const std::function<void()>& pulse) {
+  std::atomic<bool> done{false};
+  std::exception_ptr failed;
+  std::thread helper;
+  try {
+    helper = std::thread([&] {
+      try {
+        other();
+      } catch (...) {
+        failed = std::current_exception();
+      }
+      done = true;
+    });
+  } catch (const std::system_error&) {
+    main();
+    other();  // no thread to be had: one after the other
+    return;
+  }
+  main();
+  while (!done) {
+    Pulse(pulse);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  helper.join();
+  if (failed) {
+    std::rethrow_exception(failed);
+  }
+}
+
+// Sorts this many lines or more on two threads: below, starting one costs
+// more than it saves.
+constexpr std::size_t kTwoThreadsFrom = std::size_t{1} << 16;
+
+// Eight folded bytes of a line from `offset` on, zeros past its end.
+std::uint64_t KeyAt(const std::array<std::uint8_t, 256>& fold, std::string_view line,
+                    std::size_t offset) {
+  std::uint64_t key = 0;
+  for (std::size_t j = offset; j < offset + 8; ++j) {
+    key = (key << 8) | (j < line.size() ? fold[static_cast<std::uint8_t>(line[j])] : 0);
+  }
+  return key;
+}
+
+// Orders keyed lines of one store, as one thread's share of the work.
+class KeyedSort {
+ public:
+  KeyedSort(const LineStore& store, const std::function<void()>& pulse)
+      : store_(store), fold_(FoldTable()), stepper_(pulse) {}
+
+  // Keys the lines `ids` from `offset` on into `keyed`; returns which key
+  // bits vary (set in some and clear in another).
+  std::uint64_t Fill(const Id* ids, std::size_t count, Keyed* keyed, std::size_t offset) {
+    std::uint64_t any = 0;
+    std::uint64_t all = ~std::uint64_t{0};
+    for (std::size_t i = 0; i < count; ++i) {
+      keyed[i] = {KeyAt(fold_, store_.Line(ids[i]), offset), ids[i]};
+      any |= keyed[i].key;
+      all &= keyed[i].key;
+      stepper_.Step();
+    }
+    return any ^ all;
+  }
+
+  // Orders [from, to) by key from byte `digit` on, and its lines whose keys
+  // tie on their bytes from `offset` on.
+  void Sort(Keyed* from, Keyed* to, int digit, std::uint64_t varying, std::size_t offset) {
+    RadixSortKeys(from, to, digit, varying, stepper_);
+    Refine(from, to, offset);
+  }
+
+  // The first pass of Sort(), for sharing out its buckets.
+  Buckets Partition(Keyed* from, Keyed* to, std::uint64_t varying) {
+    return marrowick::Partition(from, to, 0, varying, stepper_);
+  }
+
+  // Orders [from, to) by key, equal keys by position: the order of lines
+  // whose keys from `offset` on are all there is to them.
+  void SortByKey(Keyed* from, Keyed* to, std::uint64_t varying) {
+    if (!std::is_sorted(from, to, ByKey)) {
+      RadixSortKeys(from, to, 0, varying, stepper_);
+    }
+  }
+
+  // Lines whose keys tie are sorted on their next eight folded bytes, and so
+  // on while the lines go on; lines are compared whole only where they tie to
+  // their ends. Without the further keys a file of many rooms sharing a
+  // number and a name's first letters ("Room 12: Hall 1", "Room 12: Hall
+  // 2"...) spent seconds comparing lines.
+  void Refine(Keyed* from, Keyed* to, std::size_t offset) {
+    // Lines are read at random: those of lines whose keys tie are asked for
+    // a little ahead of their turn, so that the reads overlap.
+    Keyed* fetched = from;
+    const auto fetch_until = [&](Keyed* low, Keyed* until) {
+      fetched = std::max(fetched, low);
+      for (until = std::min(until, to); fetched < until; ++fetched) {
+        if ((fetched != low && (fetched - 1)->key == fetched->key) ||
+            (fetched + 1 != to && (fetched + 1)->key == fetched->key)) {
+          store_.Prefetch(fetched->position);
+        }
+      }
+    };
+    for (Keyed* run = from; run != to;) {
+      fetch_until(run, run + kAhead);
+      Keyed* run_end = run + 1;
+      while (run_end != to && run_end->key == run->key) {
+        ++run_end;
+      }
+      stepper_.Step(static_cast<std::size_t>(run_end - run));
+      if (run_end - run > 1) {
+        bool goes_on = false;
+        bool copies = true;  // of one line, byte for byte
+        std::uint64_t any = 0;
+        std::uint64_t all = ~std::uint64_t{0};
+        const std::string_view head = store_.Line(run->position);
+        for (Keyed* k = run; k != run_end; ++k) {
+          fetch_until(k, k + kAhead);
+          const std::string_view line = store_.Line(k->position);
+          goes_on = goes_on || line.size() > offset;
+          copies = copies && line == head;
+          k->key = KeyAt(fold_, line, offset);
+          any |= k->key;
+          all &= k->key;
+          stepper_.Step();
+        }
+        if (goes_on) {
+          SortByKey(run, run_end, any ^ all);
+          Refine(run, run_end, offset + 8);
+        } else if (copies) {  // common: many rooms of one number with one name
+          std::sort(run, run_end,
+                    [](const Keyed& a, const Keyed& b) { return a.position < b.position; });
+        } else {
+          std::sort(run, run_end, [this](const Keyed& a, const Keyed& b) {
+            stepper_.Step();
+            const int order = CompareLines(store_.Line(a.position), store_.Line(b.position));
+            return order != 0 ? order < 0 : a.position < b.position;
+          });
+        }
+      }
+      run = run_end;
+    }
+  }
+
+  static bool ByKey(const Keyed& a, const Keyed& b) {
+    return a.key != b.key ? a.key < b.key : a.position < b.position;
+  }
+
+ private:
+  const LineStore& store_;
+  const std::array<std::uint8_t, 256>& fold_;
+  Stepper stepper_;
+};
+
 }  // namespace
 
 void SortLineIds(Id* first, Id* last, const LineStore& store,
@@ -33,18 +316,11 @@ void SortLineIds(Id* first, Id* last, const LineStore& store,
     return;
   }
   // Comparing lines means reading them from all over memory. So the sort is
-  // by a key of eight folded bytes kept with each line's position in the run,
-  // taken after the start every line of the run shares ("Room "); lines are
-  // read only to order those whose keys tie, a run of them at a time, while
-  // that run stays in cache. The position breaks ties between equal lines,
-  // which keeps them in their order although std::sort is not stable.
-#pragma pack(push, 4)
-  struct Keyed {  // 12 bytes: the scratch adds 12 bytes per line at the peak
-    std::uint64_t key;
-    std::uint32_t position;
-  };
-#pragma pack(pop)
-  static_assert(sizeof(Keyed) == kSortBytesPerLine);
+  // by a key of eight folded bytes kept with each line's position in the
+  // store, taken after the start every line of the run shares ("Room ");
+  // lines are read only to order those whose keys tie, a run of them at a
+  // time. The position breaks ties between equal lines: a line added later is
+  // stored after, so they keep their order.
   LargeArray<Keyed> keyed;
   try {
     if (scratch_fits(count * sizeof(Keyed))) {
@@ -82,88 +358,55 @@ void SortLineIds(Id* first, Id* last, const LineStore& store,
     shared = i;
   }
 
-  // Eight folded bytes of a line from `offset` on, zeros past its end.
-  const auto key_at = [&fold](std::string_view line, std::size_t offset) {
-    std::uint64_t key = 0;
-    for (std::size_t j = offset; j < offset + 8; ++j) {
-      key = (key << 8) | (j < line.size() ? fold[static_cast<std::uint8_t>(line[j])] : 0);
-    }
-    return key;
-  };
-  for (std::size_t i = 0; i < count; ++i) {
-    keyed[i] = {key_at(store.Line(first[i]), shared), static_cast<std::uint32_t>(i)};
-    if ((i & kPulseEvery) == 0) {
-      Pulse(pulse);
-    }
+  // Big lists are keyed and sorted in two halves at once: this thread's,
+  // which pulses, and a helper's.
+  KeyedSort here(store, pulse);
+  const std::function<void()> no_pulse;
+  KeyedSort helper(store, no_pulse);
+  std::uint64_t varying = 0;
+  if (count < kTwoThreadsFrom) {
+    varying = here.Fill(first, count, keyed.data(), shared);
+  } else {
+    const std::size_t half = count / 2;
+    std::uint64_t other_varying = 0;
+    BothAtOnce([&] { varying = here.Fill(first, half, keyed.data(), shared); },
+               [&] {
+                 other_varying =
+                     helper.Fill(first + half, count - half, keyed.data() + half, shared);
+               },
+               pulse);
+    // Keys can vary between the halves too.
+    varying |= other_varying | (keyed[0].key ^ keyed[half].key);
   }
-  std::size_t compared = 0;  // for the pulse
-  const auto by_key = [&](const Keyed& a, const Keyed& b) {
-    if ((++compared & kPulseEvery) == 0) {
-      Pulse(pulse);
-    }
-    return a.key != b.key ? a.key < b.key : a.position < b.position;
-  };
-  const auto by_line = [&](const Keyed& a, const Keyed& b) {
-    if ((++compared & kPulseEvery) == 0) {
-      Pulse(pulse);
-    }
-    const int order = CompareLines(store.Line(first[a.position]), store.Line(first[b.position]));
-    return order != 0 ? order < 0 : a.position < b.position;
-  };
   // Lines read in order (a file already sorted, or one line over and over)
-  // need no sort at all.
-  if (!std::is_sorted(keyed.begin(), keyed.end(), by_key)) {
-    std::sort(keyed.begin(), keyed.end(), by_key);
-  }
-  // Lines whose keys tie are sorted on their next eight folded bytes, and so
-  // on while the lines go on, each run while it is in cache; lines are
-  // compared whole only where they tie to their ends. Without the further
-  // keys a file of many rooms sharing a number and a name's first letters
-  // ("Room 12: Hall 1", "Room 12: Hall 2"...) spent seconds comparing lines.
-  // Every pass over the lines pulses too: one over tens of millions of them
-  // takes a good part of a second.
-  std::size_t stepped = 0;
-  const auto step = [&] {
-    if ((++stepped & kPulseEvery) == 0) {
-      Pulse(pulse);
+  // need no sort by key at all, only their ties looked into.
+  if (std::is_sorted(keyed.begin(), keyed.end(), KeyedSort::ByKey)) {
+    here.Refine(keyed.begin(), keyed.end(), shared + 8);
+  } else if (count < kTwoThreadsFrom) {
+    here.Sort(keyed.begin(), keyed.end(), 0, varying, shared + 8);
+  } else {
+    // The first pass's buckets, shared out in two runs of about the same
+    // size; a run of equal keys never spans two buckets.
+    const Buckets buckets = here.Partition(keyed.begin(), keyed.end(), varying);
+    std::size_t split = 0;
+    while (split < 256 &&
+           buckets.starts[split + 1] - keyed.begin() <= static_cast<std::ptrdiff_t>(count / 2)) {
+      ++split;
     }
-  };
-  const auto refine = [&](const auto& self, Keyed* from, Keyed* to, std::size_t offset) -> void {
-    for (Keyed* run = from; run != to;) {
-      Keyed* run_end = run + 1;
-      while (run_end != to && run_end->key == run->key) {
-        ++run_end;
-        step();
+    const auto sort_buckets = [&](KeyedSort& sort, std::size_t low, std::size_t high) {
+      for (std::size_t b = low; b < high; ++b) {
+        sort.Sort(buckets.starts[b], buckets.starts[b + 1], buckets.digit + 1, varying, shared + 8);
       }
-      if (run_end - run > 1) {
-        bool goes_on = false;
-        for (Keyed* k = run; k != run_end; ++k) {
-          const std::string_view line = store.Line(first[k->position]);
-          goes_on = goes_on || line.size() > offset;
-          k->key = key_at(line, offset);
-          step();
-        }
-        if (goes_on) {
-          if (!std::is_sorted(run, run_end, by_key)) {
-            std::sort(run, run_end, by_key);
-          }
-          self(self, run, run_end, offset + 8);
-        } else if (!std::is_sorted(run, run_end, by_line)) {  // often copies of one line
-          std::sort(run, run_end, by_line);
-        }
-      }
-      run = run_end;
+    };
+    if (buckets.digit >= 8) {
+      here.Refine(keyed.begin(), keyed.end(), shared + 8);  // every key ties
+    } else {
+      BothAtOnce([&] { sort_buckets(here, 0, split); }, [&] { sort_buckets(helper, split, 256); },
+                 pulse);
     }
-  };
-  refine(refine, keyed.begin(), keyed.end(), shared + 8);
-  // The keys are done with: they hold the ids while `first` is rewritten.
-  for (std::size_t i = 0; i < count; ++i) {
-    keyed[i].key = first[keyed[i].position];
-    step();
   }
   for (std::size_t i = 0; i < count; ++i) {
-    first[i] = static_cast<Id>(keyed[i].key);
-    step();
+    first[i] = keyed[i].position;
   }
 }
 

@@ -16,9 +16,10 @@ inline constexpr std::uint64_t kSortBytesPerLine = 12;
 // The ids come in increasing order, as lines added in turn are stored, and
 // ids of equal lines stay in that order. The keyed sort takes
 // kSortBytesPerLine scratch bytes per id when `scratch_fits(bytes)` agrees;
-// otherwise it sorts in place, slower but needing nothing. `pulse`, when set,
-// is called now and then (a few times a millisecond at most), so that whoever
-// waits can keep a window answering.
+// otherwise it sorts in place, slower but needing nothing. A big keyed sort
+// shares its work with one helper thread, which only reads `store`. `pulse`,
+// when set, is called now and then (a few times a millisecond at most), on the
+// calling thread only, so that whoever waits can keep a window answering.
 void SortLineIds(LineStore::Position* first, LineStore::Position* last, const LineStore& store,
                  const std::function<bool(std::uint64_t bytes)>& scratch_fits,
                  const std::function<void()>& pulse);

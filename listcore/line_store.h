@@ -33,6 +33,16 @@ class LineStore {
     return {at + 1, static_cast<std::uint8_t>(*at)};
   }
 
+  // Asks for the line at `position` to be brought into the cache, for a
+  // Line() soon after.
+  void Prefetch(Position position) const {
+#if defined(__GNUC__)
+    __builtin_prefetch(bytes_.data() + position);
+#else
+    (void)position;
+#endif
+  }
+
   // The bytes Append() of a line of `length` bytes would add to those held; 0
   // when it fits.
   std::size_t GrowthBytes(std::size_t length) const {
@@ -48,12 +58,18 @@ class LineStore {
   void Clear();
 
   // The bytes of the lines held, one more for each line.
-  std::size_t Bytes() const { return bytes_.size(); }
+  std::size_t Bytes() const {
+    return bytes_.size();
+  }
   // Memory held, in bytes.
-  std::size_t AllocatedBytes() const { return bytes_.AllocatedBytes(); }
+  std::size_t AllocatedBytes() const {
+    return bytes_.AllocatedBytes();
+  }
 
   // The bytes a line of `length` bytes takes here.
-  static constexpr std::size_t RecordBytes(std::size_t length) { return length + 1; }
+  static constexpr std::size_t RecordBytes(std::size_t length) {
+    return length + 1;
+  }
 
  private:
   LargeArray<char> bytes_;

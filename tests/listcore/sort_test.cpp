@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -357,7 +358,9 @@ INSTANTIATE_TEST_SUITE_P(Sets, SortPathsAgreeTest, testing::ValuesIn(LineSets())
 constexpr int kLargeSort = 200'000;
 
 // The pulse keeps a window answering through a sort of many lines: now and
-// then, on either path; not for every line, which would make the sort crawl.
+// then, on either path, and always on the thread that sorts (the window's),
+// though a big sort shares its work with a helper; not for every line, which
+// would make the sort crawl.
 class SortPulseTest : public testing::TestWithParam<bool> {};
 
 TEST_P(SortPulseTest, PulsesNowAndThenThroughALargeSort) {
@@ -367,15 +370,21 @@ TEST_P(SortPulseTest, PulsesNowAndThenThroughALargeSort) {
     ids.push_back(store.Append(RoomLine(i)));
   }
   int pulses = 0;
+  int elsewhere = 0;
+  const std::thread::id sorting = std::this_thread::get_id();
 
   marrowick::SortLineIds(
       ids.data(), ids.data() + ids.size(), store, [](std::uint64_t) { return GetParam(); },
-      [&pulses] { ++pulses; });
+      [&] {
+        ++pulses;
+        elsewhere += std::this_thread::get_id() != sorting ? 1 : 0;
+      });
 
-  // Any comparison sort of n lines makes n log2 n comparisons (3.5 million
-  // here): a pulse at least every 35,000 of them or so.
-  EXPECT_GE(pulses, 100);
+  // Every pass over the lines pulses at least once every 20,000 of them, and
+  // no sort gets by with fewer than one pass.
+  EXPECT_GE(pulses, kLargeSort / 20'000);
   EXPECT_LE(pulses, kLargeSort / 100);
+  EXPECT_EQ(elsewhere, 0);
   EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end(), [&](auto a, auto b) {
     return marrowick::CompareLines(store.Line(a), store.Line(b)) < 0;
   }));
