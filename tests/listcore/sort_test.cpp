@@ -271,6 +271,26 @@ std::vector<LineSet> LineSets() {
     sets.push_back({"ManyCopies", Shuffled(lines, 6)});
   }
   {
+    // Enough lines that a sort shares them out between two threads: room
+    // lines in any case, many of them copies, some with NULs.
+    std::mt19937 random(9);
+    Lines lines;
+    for (int i = 0; i < 90'000; ++i) {
+      lines.push_back(i % 10 == 0 ? "Room " + RandomBytes(random, kTricky, 12)
+                                  : AnyCase(random, RoomLine(static_cast<int>(random() % 20'000))));
+    }
+    sets.push_back({"ManyLinesOnTwoThreads", lines});
+  }
+  {
+    // Nearly all in one bucket of the first pass: one thread has the work.
+    Lines lines(80'000, "Room 01: Hall");
+    for (int i = 0; i < 80'000; i += 100) {
+      lines[static_cast<std::size_t>(i)] = RoomLine(i);
+      lines[static_cast<std::size_t>(i + 1)] = "ROOM 01: hall";
+    }
+    sets.push_back({"ManyLinesInOneBucket", Shuffled(lines, 10)});
+  }
+  {
     // As long as lines get, alike for 240 bytes: many keys deep.
     std::mt19937 random(8);
     const std::string head(240, 'h');
