@@ -274,7 +274,9 @@ void LineList::Settle() const {
     const MemoryHeadroom::Bytes left = headroom_();
     return std::min(left.memory, left.address_space) >= bytes + kReserveBytes / 2;
   };
-  SortLineIds(middle, last, store_, scratch_fits, pulse_);
+  // Rows the observer has not been told of are read by no one meanwhile.
+  SortLineIds(middle, last, store_, scratch_fits, pulse_,
+              settled_ >= static_cast<std::size_t>(shown_));
   // Stable: a line already placed stays before an equal one added later.
   std::inplace_merge(first, middle, last, [this](Id a, Id b) {
     return CompareLines(store_.Line(a), store_.Line(b)) < 0;

@@ -183,6 +183,9 @@ void BothAtOnce(Main&& main, Other&& other, const std::function<void()>& pulse) 
   }
 }
 
+// Ids and keys are given back this many at a time once done with.
+constexpr std::size_t kDiscardEvery = std::size_t{1} << 16;
+
 // Sorts this many lines or more on two threads: below, starting one costs
 // more than it saves.
 constexpr std::size_t kTwoThreadsFrom = std::size_t{1} << 16;
@@ -203,16 +206,24 @@ class KeyedSort {
   KeyedSort(const LineStore& store, const std::function<void()>& pulse)
       : store_(store), fold_(FoldTable()), stepper_(pulse) {}
 
-  // Keys the lines `ids` from `offset` on into `keyed`; returns which key
-  // bits vary (set in some and clear in another).
-  std::uint64_t Fill(const Id* ids, std::size_t count, Keyed* keyed, std::size_t offset) {
+  // Keys the lines `ids` from `offset` on into `keyed`, giving back the
+  // memory of the ids done with when `discard`; returns which key bits vary
+  // (set in some and clear in another).
+  std::uint64_t Fill(Id* ids, std::size_t count, Keyed* keyed, std::size_t offset, bool discard) {
     std::uint64_t any = 0;
     std::uint64_t all = ~std::uint64_t{0};
-    for (std::size_t i = 0; i < count; ++i) {
-      keyed[i] = {KeyAt(fold_, store_.Line(ids[i]), offset), ids[i]};
-      any |= keyed[i].key;
-      all &= keyed[i].key;
-      stepper_.Step();
+    for (std::size_t done = 0; done < count;) {
+      const std::size_t end = std::min(count, done + kDiscardEvery);
+      for (std::size_t i = done; i < end; ++i) {
+        keyed[i] = {KeyAt(fold_, store_.Line(ids[i]), offset), ids[i]};
+        any |= keyed[i].key;
+        all &= keyed[i].key;
+      }
+      stepper_.Step(end - done);
+      if (discard) {
+        DiscardMemory(ids + done, (end - done) * sizeof(Id));
+      }
+      done = end;
     }
     return any ^ all;
   }
@@ -310,7 +321,7 @@ class KeyedSort {
 
 void SortLineIds(Id* first, Id* last, const LineStore& store,
                  const std::function<bool(std::uint64_t bytes)>& scratch_fits,
-                 const std::function<void()>& pulse) {
+                 const std::function<void()>& pulse, bool ids_unread) {
   const auto count = static_cast<std::size_t>(last - first);
   if (count < 2) {
     return;
@@ -364,15 +375,19 @@ void SortLineIds(Id* first, Id* last, const LineStore& store,
   const std::function<void()> no_pulse;
   KeyedSort helper(store, no_pulse);
   std::uint64_t varying = 0;
+  // Where no one reads the ids meanwhile, the memory of those keyed is given
+  // back as the keys take it, and the keys' as the ids come back: at its peak
+  // the sort then holds the keys alone.
+  const bool discard = ids_unread && count >= kDiscardEvery;
   if (count < kTwoThreadsFrom) {
-    varying = here.Fill(first, count, keyed.data(), shared);
+    varying = here.Fill(first, count, keyed.data(), shared, discard);
   } else {
     const std::size_t half = count / 2;
     std::uint64_t other_varying = 0;
-    BothAtOnce([&] { varying = here.Fill(first, half, keyed.data(), shared); },
+    BothAtOnce([&] { varying = here.Fill(first, half, keyed.data(), shared, discard); },
                [&] {
                  other_varying =
-                     helper.Fill(first + half, count - half, keyed.data() + half, shared);
+                     helper.Fill(first + half, count - half, keyed.data() + half, shared, discard);
                },
                pulse);
     // Keys can vary between the halves too.
@@ -405,8 +420,15 @@ void SortLineIds(Id* first, Id* last, const LineStore& store,
                  pulse);
     }
   }
-  for (std::size_t i = 0; i < count; ++i) {
-    first[i] = keyed[i].position;
+  for (std::size_t done = 0; done < count;) {
+    const std::size_t end = std::min(count, done + kDiscardEvery);
+    for (std::size_t i = done; i < end; ++i) {
+      first[i] = keyed[i].position;
+    }
+    if (discard) {
+      DiscardMemory(keyed.data() + done, (end - done) * sizeof(Keyed));
+    }
+    done = end;
   }
 }
 

@@ -20,8 +20,10 @@ inline constexpr std::uint64_t kSortBytesPerLine = 12;
 // shares its work with one helper thread, which only reads `store`. `pulse`,
 // when set, is called now and then (a few times a millisecond at most), on the
 // calling thread only, so that whoever waits can keep a window answering.
+// When `ids_unread`, no one reads the ids until it returns, so their memory
+// is given back while the keys hold them.
 void SortLineIds(LineStore::Position* first, LineStore::Position* last, const LineStore& store,
                  const std::function<bool(std::uint64_t bytes)>& scratch_fits,
-                 const std::function<void()>& pulse);
+                 const std::function<void()>& pulse, bool ids_unread = false);
 
 }  // namespace marrowick

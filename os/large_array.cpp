@@ -46,6 +46,10 @@ void* ResizeBlock(void* block, std::size_t held, std::size_t used, std::size_t b
   return fresh;
 }
 
+void DiscardMemory(void* begin, std::size_t bytes) noexcept {
+  mapped::Discard(begin, bytes);
+}
+
 void FreeBlock(void* block, std::size_t held) noexcept {
   if (block == nullptr) {
     return;

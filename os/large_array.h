@@ -39,6 +39,12 @@ void* ResizeBlock(void* block, std::size_t held, std::size_t used, std::size_t b
 // Gives back a block of `held` bytes from ResizeBlock.
 void FreeBlock(void* block, std::size_t held) noexcept;
 
+// Gives back the memory of the whole pages inside [begin, begin + bytes),
+// which the caller owns every byte of, where the system can: for values that
+// are done with while their table lives on. The bytes read as unspecified
+// until written again.
+void DiscardMemory(void* begin, std::size_t bytes) noexcept;
+
 // A table of plain values that only grows, then is emptied at once.
 template <typename T>
 class LargeArray {

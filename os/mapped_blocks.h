@@ -17,5 +17,8 @@ void* Map(std::size_t bytes) noexcept;
 // block of `bytes`; nullptr, with `block` untouched, when that can't be had.
 void* Grow(void* block, std::size_t held, std::size_t used, std::size_t bytes) noexcept;
 void Unmap(void* block, std::size_t held) noexcept;
+// Gives back the memory of the whole pages in [begin, begin + bytes) where the
+// system can; they read as unspecified until written again.
+void Discard(void* begin, std::size_t bytes) noexcept;
 
 }  // namespace marrowick::mapped

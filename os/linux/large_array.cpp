@@ -116,6 +116,15 @@ void Unmap(void* block, std::size_t held) noexcept {
   ::munmap(block, held);
 }
 
+void Discard(void* begin, std::size_t bytes) noexcept {
+  const auto from = (reinterpret_cast<std::uintptr_t>(begin) + kPage - 1) & ~(kPage - 1);
+  const auto to = (reinterpret_cast<std::uintptr_t>(begin) + bytes) & ~(kPage - 1);
+  if (from < to) {
+    // Private anonymous pages: freed at once, and zero when touched again.
+    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+  }
+}
+
 }  // namespace mapped
 
 }  // namespace marrowick

@@ -24,6 +24,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -119,6 +120,17 @@ void* Grow(void* block, std::size_t held, std::size_t used, std::size_t bytes) n
 
 void Unmap(void* block, std::size_t /*held*/) noexcept {
   ::VirtualFree(block, 0, MEM_RELEASE);  // a mapped block starts its reservation
+}
+
+void Discard(void* begin, std::size_t bytes) noexcept {
+  constexpr std::uintptr_t kPage = 4096;
+  const auto from = (reinterpret_cast<std::uintptr_t>(begin) + kPage - 1) & ~(kPage - 1);
+  const auto to = (reinterpret_cast<std::uintptr_t>(begin) + bytes) & ~(kPage - 1);
+  if (from < to) {
+    // The pages stay committed, so touching them again can't fail; the
+    // system takes them back when it needs them, without writing them out.
+    ::VirtualAlloc(reinterpret_cast<void*>(from), to - from, MEM_RESET, PAGE_READWRITE);
+  }
 }
 
 }  // namespace mapped
