@@ -1,8 +1,10 @@
-// The read command on a 1,000,000-room block, offscreen: the time from the
-// click to the sorted list painted, against
+// The read command on a block of 1,000,000 rooms (or ROOMS), offscreen: the
+// time from the click to the sorted list painted, against
 //   roomnames -0 FILE | LC_ALL=C sort -f -z > /dev/null
 // on the same file in the same run, and the peak memory the list grows by per
-// line. Targets: a ratio of at most 1.0 and at most 48 bytes per line.
+// line. Targets: a ratio of at most 0.20 (0.15 from 10,000,000 rooms on), for
+// the first click and for the same click again, and at most 32 bytes per line
+// (28 from 10,000,000 rooms on). Exits 1 when a target is missed.
 // Usage: read_command_bench ROOMNAMES MAKE_BLOCK [ROOMS]
 #include <QElapsedTimer>
 #include <QTest>
@@ -75,14 +77,19 @@ int main(int argc, char** argv) {
   }
   std::filesystem::remove(block);
 
+  const bool big = lines >= 10'000'000;
+  const double ratio_target = big ? 0.15 : 0.20;
+  const double per_line_target = big ? 28 : 32;
   const double ratio = window / sort;
   const double per_line = static_cast<double>(grown) / static_cast<double>(lines);
   std::printf("lines                  %lld\n", lines);
   std::printf("click to sorted list   %.3f s\n", window);
   std::printf("the same click again   %.3f s\n", again);
   std::printf("roomnames | sort -f    %.3f s\n", sort);
-  std::printf("ratio                  %.3f  (target <= 1.0)\n", ratio);
-  std::printf("peak memory growth     %.1f MB, %.1f bytes per line  (target <= 48)\n",
-              static_cast<double>(grown) / 1e6, per_line);
-  return ratio <= 1.0 && again / sort <= 1.0 && per_line <= 48 ? 0 : 1;
+  std::printf("ratio                  %.3f  (target <= %.2f)\n", ratio, ratio_target);
+  std::printf("ratio again            %.3f  (target <= %.2f)\n", again / sort, ratio_target);
+  std::printf("peak memory growth     %.1f MB, %.1f bytes per line  (target <= %.0f)\n",
+              static_cast<double>(grown) / 1e6, per_line, per_line_target);
+  return ratio <= ratio_target && again / sort <= ratio_target && per_line <= per_line_target ? 0
+                                                                                              : 1;
 }
