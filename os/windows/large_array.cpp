@@ -124,12 +124,15 @@ void Unmap(void* block, std::size_t /*held*/) noexcept {
 
 void Discard(void* begin, std::size_t bytes) noexcept {
   constexpr std::uintptr_t kPage = 4096;
-  const auto from = (reinterpret_cast<std::uintptr_t>(begin) + kPage - 1) & ~(kPage - 1);
-  const auto to = (reinterpret_cast<std::uintptr_t>(begin) + bytes) & ~(kPage - 1);
+  // Whole pages only: the bytes around them may be someone else's.
+  char* const start = static_cast<char*>(begin);
+  const std::uintptr_t head = reinterpret_cast<std::uintptr_t>(start) % kPage;
+  char* const from = start + (head == 0 ? 0 : kPage - head);
+  char* const to = start + bytes - reinterpret_cast<std::uintptr_t>(start + bytes) % kPage;
   if (from < to) {
     // The pages stay committed, so touching them again can't fail; the
     // system takes them back when it needs them, without writing them out.
-    ::VirtualAlloc(reinterpret_cast<void*>(from), to - from, MEM_RESET, PAGE_READWRITE);
+    ::VirtualAlloc(from, static_cast<std::size_t>(to - from), MEM_RESET, PAGE_READWRITE);
   }
 }
 

@@ -286,7 +286,7 @@ std::vector<LineSet> LineSets() {
     Lines lines(80'000, "Room 01: Hall");
     for (int i = 0; i < 80'000; i += 100) {
       lines[static_cast<std::size_t>(i)] = RoomLine(i);
-      lines[static_cast<std::size_t>(i + 1)] = "ROOM 01: hall";
+      lines[static_cast<std::size_t>(i) + 1] = "ROOM 01: hall";
     }
     sets.push_back({"ManyLinesInOneBucket", Shuffled(lines, 10)});
   }
