@@ -1,6 +1,9 @@
 // roomnames: prints the room lines of room-name block files, for scripts.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,7 +49,9 @@ void WriteOrThrow(std::string_view bytes) {
 // Standard output in large writes.
 class Output {
  public:
-  static constexpr std::size_t kFlushAt = 1 << 20;
+  // Large enough that a write costs little per line, small enough to stay in
+  // the processor's cache together with the file's read buffer.
+  static constexpr std::size_t kFlushAt = std::size_t{64} * 1024;
 
   void Append(std::string_view line, char end) {
     if (line.size() >= kSlack) {  // only converted lines can be this long
@@ -63,6 +68,21 @@ class Output {
     }
   }
 
+  // The lines of whole records, each followed by `end`, formatted straight
+  // into the buffer as many at a time as surely fit.
+  void AppendRecords(std::span<const std::uint8_t> records, char end) {
+    while (!records.empty()) {
+      const std::size_t fit = (kCapacity - used_) / marrowick::RoomLinesSpace(1);
+      if (fit == 0) {
+        Flush();
+        continue;
+      }
+      const std::size_t bytes = std::min(fit * marrowick::kRecordSize, records.size());
+      used_ += marrowick::FormatRoomLines(records.first(bytes), end, buffer_.get() + used_);
+      records = records.subspan(bytes);
+    }
+  }
+
   void Flush() {
     // Emptied first: whatever happens to the write, these bytes are done with.
     const std::size_t used = std::exchange(used_, 0);
@@ -72,8 +92,9 @@ class Output {
  private:
   // Room past kFlushAt for any line shorter than this and its end byte.
   static constexpr std::size_t kSlack = 256;
+  static constexpr std::size_t kCapacity = kFlushAt + kSlack;
 
-  std::unique_ptr<char[]> buffer_ = std::make_unique_for_overwrite<char[]>(kFlushAt + kSlack);
+  std::unique_ptr<char[]> buffer_ = std::make_unique_for_overwrite<char[]>(kCapacity);
   std::size_t used_ = 0;
 };
 
@@ -117,8 +138,9 @@ int PrintRoomLines(const Options& options) {
           out.Append(marrowick::CodePageToUtf8(line), options.end);
         });
       } else {
-        marrowick::ReadRoomLines(file,
-                                 [&](std::string_view line) { out.Append(line, options.end); });
+        marrowick::ReadRoomRecords(file, [&](std::span<const std::uint8_t> records) {
+          out.AppendRecords(records, options.end);
+        });
       }
     } catch (const marrowick::ReadError& error) {
       fail("roomnames: " + marrowick::ShellQuoted(error.path()) + ": " +

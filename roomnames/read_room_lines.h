@@ -1,6 +1,8 @@
 // ReadRoomLines: the room lines of a room-name block file, in file order.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "roomnames/decode.h"
@@ -16,6 +18,17 @@ namespace marrowick {
 template <typename Sink>
 void ReadRoomLines(RoomFile& file, Sink&& sink) {
   DecodeRoomBlock(file, sink);
+  if (file.Failed()) {
+    throw ReadError(file.path(), file.error());
+  }
+}
+
+// Calls sink(std::span<const std::uint8_t> records) with the records of the
+// open `file` a line is given for, a run at a time (see DecodeRoomRecords()),
+// for a caller that formats many lines at once. Failures as ReadRoomLines().
+template <typename Sink>
+void ReadRoomRecords(RoomFile& file, Sink&& sink) {
+  DecodeRoomRecords(file, sink);
   if (file.Failed()) {
     throw ReadError(file.path(), file.error());
   }

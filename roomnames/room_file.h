@@ -16,8 +16,10 @@ namespace marrowick {
 class RoomFile {
  public:
   // What one Fill() reads at most: large enough that a read costs little per
-  // record, small enough to sit in L2.
-  static constexpr std::size_t kReadSize = std::size_t{256} * 1024;
+  // record, small enough to stay in the processor's cache together with the
+  // lines made from it. Measured: from 128 KiB on, the system's copy into the
+  // buffer ran several times slower once the lines were written out as well.
+  static constexpr std::size_t kReadSize = std::size_t{64} * 1024;
 
   // Throws OpenError when the file can't be opened. `path` is used byte for
   // byte, as the operating system's file name.

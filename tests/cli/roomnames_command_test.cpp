@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -33,6 +34,7 @@
 #include "support/hostile_paths.h"
 #include "support/room_lines.h"
 #include "support/test_files.h"
+#include "text/codepage.h"
 #include "text/messages.h"
 
 namespace {
@@ -431,6 +433,53 @@ std::string Lines(const std::vector<std::string>& lines) {
   }
   return all;
 }
+
+// A block far larger than the reader's buffer and the output's, with names of
+// every shape (fillers anywhere, rooms of two and three digits), so that lines
+// are made many at a time across reads and writes. The output is the decoder's
+// lines, each ended as asked.
+struct LargeBlockCase {
+  std::string name;
+  std::vector<std::string> options;
+  char end;
+  bool utf8;
+  friend void PrintTo(const LargeBlockCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class RoomnamesLargeBlockTest : public testing::TestWithParam<LargeBlockCase> {};
+
+TEST_P(RoomnamesLargeBlockTest, PrintsTheDecodersLines) {
+  TempDir dir;
+  Bytes block(8 + 10 * 300'000 + 1, 0);
+  std::mt19937 random(1215);
+  for (std::size_t at = 8; at + 1 < block.size(); at += 10) {
+    block[at] = static_cast<std::uint8_t>(random());
+    // Most names trailed by fillers, as real files hold them; some not.
+    const unsigned length = random() % 10;
+    const bool anywhere = random() % 8 == 0;
+    for (unsigned k = 0; k < 9; ++k) {
+      const bool filler = anywhere ? random() % 3 == 0 : k >= length;
+      block[at + 1 + k] = filler ? 0xFF : static_cast<std::uint8_t>(random());
+    }
+  }
+  const std::string path = dir.Write("large.srb", block);
+  std::string expected;
+  for (const std::string& line : testing_support::DecodeAllRoomLines(block)) {
+    expected += (GetParam().utf8 ? marrowick::CodePageToUtf8(line) : line) + GetParam().end;
+  }
+  std::vector<std::string> args = GetParam().options;
+  args.push_back(path);
+  const Result result = RunRoomnames(dir, args);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(SameBytes(result.out, expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, RoomnamesLargeBlockTest,
+                         testing::Values(LargeBlockCase{"Newline", {}, '\n', false},
+                                         LargeBlockCase{"Nul", {"-0"}, '\0', false},
+                                         LargeBlockCase{"Utf8", {"--utf8"}, '\n', true}),
+                         [](const auto& info) { return info.param.name; });
 
 // Why strace can't inject a failure here, or "" when it can.
 std::string WhyNoStrace() {

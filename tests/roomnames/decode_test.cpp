@@ -7,6 +7,7 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "roomnames/decode.h"
@@ -83,6 +84,109 @@ TEST_P(DecodeTest, GivesTheLinesInBlockOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Blocks, DecodeTest, testing::ValuesIn(DecodeCases()),
                          [](const auto& info) { return info.param.name; });
+
+// Every placement of fillers among the nine name bytes, in rooms of two and
+// three digits. The name bytes of each row are what word arithmetic gets
+// wrong most easily: characters 0x01 and 0x80 next to a filler's 0, and
+// character 0xFF (stored 0), which is no filler.
+struct NameBytesCase {
+  std::string name;
+  Bytes stored;  // the non-filler bytes, in turn
+  friend void PrintTo(const NameBytesCase& row, std::ostream* out) { *out << row.name; }
+};
+
+Bytes Stored(std::string_view name) {
+  Bytes stored;
+  for (const char c : name) {
+    stored.push_back(static_cast<std::uint8_t>(~c));
+  }
+  return stored;
+}
+
+// "Room %.2d: " and the name's characters: the complement of each stored byte
+// that is not a filler.
+std::string ExpectedLine(const Bytes& record) {
+  std::string line =
+      "Room " + std::string(record[0] < 10 ? "0" : "") + std::to_string(record[0]) + ": ";
+  for (std::size_t i = 1; i < 10; ++i) {
+    if (record[i] != 0xFF) {
+      line += static_cast<char>(~record[i]);
+    }
+  }
+  return line;
+}
+
+// A record for each filler placement (bit i of the placement: name byte i is
+// a filler) and room number, in one run.
+Bytes EveryFillerPlacement(const Bytes& stored) {
+  Bytes records;
+  std::size_t next = 0;
+  for (const std::uint8_t room : {0, 7, 42, 99, 100, 255}) {
+    for (unsigned placement = 0; placement < 512; ++placement) {
+      records.push_back(room);
+      for (unsigned i = 0; i < 9; ++i) {
+        records.push_back((placement >> i & 1) != 0 ? 0xFF : stored[next++ % stored.size()]);
+      }
+    }
+  }
+  return records;
+}
+
+class FormatTest : public testing::TestWithParam<NameBytesCase> {};
+
+TEST_P(FormatTest, OneLineDropsEveryFiller) {
+  const Bytes records = EveryFillerPlacement(GetParam().stored);
+  for (std::size_t at = 0; at < records.size(); at += 10) {
+    const Bytes record(records.data() + at, records.data() + at + 10);
+    char line[marrowick::kMaxLineSize];
+    const std::size_t length = marrowick::FormatRoomLine(record.data(), line);
+    ASSERT_EQ(std::string(line, length), ExpectedLine(record)) << "record " << at / 10;
+  }
+}
+
+// Many lines at once give the same lines, each with its end byte, within the
+// room they are given.
+TEST_P(FormatTest, ManyLinesAsEachOnItsOwn) {
+  const Bytes records = EveryFillerPlacement(GetParam().stored);
+  const std::size_t count = records.size() / 10;
+  for (const char end : {'\n', '\0'}) {
+    std::string expected;
+    for (std::size_t at = 0; at < records.size(); at += 10) {
+      expected += ExpectedLine(Bytes(records.data() + at, records.data() + at + 10)) + end;
+    }
+    constexpr std::size_t kGuard = 64;
+    std::string out(marrowick::RoomLinesSpace(count) + kGuard, '\x5A');
+    const std::size_t length = marrowick::FormatRoomLines(records, end, out.data());
+    EXPECT_EQ(out.substr(0, length), expected);
+    EXPECT_EQ(out.substr(out.size() - kGuard), std::string(kGuard, '\x5A'))
+        << "wrote past the room given";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NameBytes, FormatTest,
+    testing::Values(NameBytesCase{"Letters", Stored("Ballroom9")},
+                    NameBytesCase{"CharacterOne", {0xFE}},
+                    NameBytesCase{"HighBitCharacters", {0x7F, 0x80, 0x7E, 0x81}},
+                    NameBytesCase{"CharacterFF", {0x00}},
+                    NameBytesCase{"Mixed", {0xFE, 0x00, 0x9E, 0x7F, 0x01, 0x80, 0xFD}}),
+    [](const auto& info) { return info.param.name; });
+
+// Lines of the longest kind only: the lines fill the room given exactly.
+TEST(FormatTest, LongestLinesFillTheRoomExactly) {
+  const Bytes record = Record(200, "Ballroom9");
+  for (const std::size_t count : {1, 2, 3, 50}) {
+    Bytes records;
+    for (std::size_t i = 0; i < count; ++i) {
+      records.insert(records.end(), record.begin(), record.end());
+    }
+    std::string out(marrowick::RoomLinesSpace(count) + 32, '\x5A');
+    EXPECT_EQ(marrowick::FormatRoomLines(records, '\n', out.data()),
+              marrowick::RoomLinesSpace(count));
+    EXPECT_EQ(out.substr(0, 20), "Room 200: Ballroom9\n");
+    EXPECT_EQ(out.substr(marrowick::RoomLinesSpace(count)), std::string(32, '\x5A'));
+  }
+}
 
 // 8 + 10*N + r bytes: r = 1 is the closing byte; r = 2..9 is a torn record whose
 // missing name bytes read as 0, that is character 0xFF.
@@ -259,6 +363,84 @@ INSTANTIATE_TEST_SUITE_P(
         // The closing byte is never read, so the failure is never met.
         FailureCase{"BeforeTheClosingByte", 10, 30, {"Room 01: a", "Room 02: b", "Room 03: c"}}),
     [](const auto& info) { return info.param.name; });
+
+// The runs of records hold whole records only, and together every record a
+// line is given for, in block order, however the source cuts the bytes.
+class RecordRunsTest : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(RecordRunsTest, RunsAreTheBlocksWholeRecordsInOrder) {
+  const Bytes block = testing_support::ManyRooms(300);
+  FakeFile file(block, GetParam());
+  Bytes records;
+  marrowick::DecodeRoomRecords(file, [&](std::span<const std::uint8_t> run) {
+    EXPECT_FALSE(run.empty());
+    EXPECT_EQ(run.size() % 10, 0u);
+    records.insert(records.end(), run.begin(), run.end());
+  });
+  EXPECT_EQ(records, Bytes(block.begin() + 8, block.end() - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, RecordRunsTest, testing::Values(1, 7, 10, 25, 4096, 100'000),
+                         [](const auto& info) { return "runs_of_" + std::to_string(info.param); });
+
+// Delivers the whole block in one run while its size, at every asking, is
+// claimed to be smaller: as a file cut short between a read and the size
+// taken after it.
+class CutShortFile {
+ public:
+  CutShortFile(const Bytes& block, std::int64_t claimed, std::size_t step)
+      : block_(block), claimed_(claimed), step_(step) {}
+
+  std::span<const std::uint8_t> Fill() {
+    const std::size_t count = std::min(step_, block_.size() - at_);
+    const std::span<const std::uint8_t> run(block_.data() + at_, count);
+    at_ += count;
+    return run;
+  }
+  std::int64_t Size() const { return claimed_; }
+  std::int64_t CurrentSize() const { return claimed_; }
+  bool Failed() const { return false; }
+
+ private:
+  const Bytes& block_;
+  std::int64_t claimed_;
+  std::size_t step_;
+  std::size_t at_ = 8;
+};
+
+struct CutShortCase {
+  std::string name;
+  std::int64_t claimed;
+  std::size_t lines;
+  friend void PrintTo(const CutShortCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class CutShortTest : public testing::TestWithParam<CutShortCase> {};
+
+// The end rule goes by the size, not by the bytes at hand: records are given
+// while two bytes past the reading position are within the size, even when
+// many more were read in one go.
+TEST_P(CutShortTest, EndRuleGoesByTheSize) {
+  const Bytes block = Block({{1, "a"}, {2, "b"}, {3, "c"}, {4, "d"}, {5, "e"}});
+  const Lines all = testing_support::DecodeAllRoomLines(block);
+  const Lines expected(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(GetParam().lines));
+  for (const std::size_t step : {25, 1000}) {
+    CutShortFile file(block, GetParam().claimed, step);
+    Lines lines;
+    marrowick::DecodeRoomBlock(file, [&](std::string_view line) { lines.emplace_back(line); });
+    EXPECT_EQ(lines, expected) << "in runs of " << step;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CutShortTest,
+                         testing::Values(CutShortCase{"NoSize", 0, 1},
+                                         CutShortCase{"OneRoomAndClosingByte", 19, 1},
+                                         CutShortCase{"TwoBytesPastOneRoom", 20, 2},
+                                         CutShortCase{"TwoRoomsAndClosingByte", 29, 2},
+                                         CutShortCase{"TwoBytesPastTwoRooms", 30, 3},
+                                         CutShortCase{"FourRoomsAndClosingByte", 49, 4},
+                                         CutShortCase{"TheWholeBlock", 59, 5}),
+                         [](const auto& info) { return info.param.name; });
 
 // Every block, cut by a failed read after any number of bytes: the lines are
 // those of the records read in full, never one more.

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,34 @@ TEST(ReadRoomLinesTest, FileReadsAsItsBytesDecodedInMemory) {
     const auto path = dir.Write("random.srb", bytes);
     EXPECT_EQ(testing_support::ReadAllRoomLines(path), testing_support::DecodeAllRoomLines(bytes))
         << size << " bytes";
+  }
+}
+
+// The same files a run of records at a time, for formatting many lines at
+// once: the runs hold whole records, and their lines are those above.
+TEST(ReadRoomLinesTest, RecordRunsGiveTheSameLines) {
+  TempDir dir;
+  std::mt19937 random(20261215);
+  for (const std::size_t size : {std::size_t{0}, std::size_t{9}, std::size_t{65'541},
+                                 std::size_t{65'536 * 3 + 5}, std::size_t{1'000'003}}) {
+    Bytes bytes(size);
+    for (auto& byte : bytes) {
+      byte = static_cast<std::uint8_t>(random());
+    }
+    const auto path = dir.Write("random.srb", bytes);
+    std::string lines;
+    marrowick::RoomFile file(path);
+    marrowick::ReadRoomRecords(file, [&](std::span<const std::uint8_t> records) {
+      EXPECT_EQ(records.size() % 10, 0u);
+      std::string run(marrowick::RoomLinesSpace(records.size() / 10), '\0');
+      run.resize(marrowick::FormatRoomLines(records, '\n', run.data()));
+      lines += run;
+    });
+    std::string expected;
+    for (const std::string& line : testing_support::DecodeAllRoomLines(bytes)) {
+      expected += line + '\n';
+    }
+    EXPECT_EQ(lines, expected) << size << " bytes";
   }
 }
 
