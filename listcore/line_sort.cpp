@@ -59,7 +59,10 @@ class Stepper {
 constexpr std::ptrdiff_t kAhead = 16;
 
 // Runs this short are sorted by insertion: fewer moves than a radix pass.
-constexpr std::ptrdiff_t kInsertionRun = 32;
+constexpr std::size_t kInsertionRun = 32;
+// Runs this short are sorted by comparing keys: a radix pass over them would
+// spend more on its 256 buckets than on the keys.
+constexpr std::size_t kComparedRun = 384;
 
 // Whether key byte `digit` (0 the most significant) varies, as `varying`
 // (bits set in some key and clear in another) says.
@@ -128,7 +131,8 @@ Buckets Partition(Keyed* from, Keyed* to, int digit, std::uint64_t varying, Step
 // insertion. Equal keys end in no particular order: the caller orders those
 // runs.
 void RadixSortKeys(Keyed* from, Keyed* to, int digit, std::uint64_t varying, Stepper& stepper) {
-  if (to - from <= kInsertionRun) {
+  const auto count = static_cast<std::size_t>(to - from);
+  if (count <= kInsertionRun) {
     for (Keyed* k = from + 1; k < to; ++k) {
       const Keyed moving = *k;
       Keyed* hole = k;
@@ -137,7 +141,12 @@ void RadixSortKeys(Keyed* from, Keyed* to, int digit, std::uint64_t varying, Ste
       }
       *hole = moving;
     }
-    stepper.Step(static_cast<std::size_t>(to - from));
+    stepper.Step(count);
+    return;
+  }
+  if (count <= kComparedRun) {
+    std::sort(from, to, [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    stepper.Step(count * 8);
     return;
   }
   const Buckets buckets = Partition(from, to, digit, varying, stepper);
