@@ -245,6 +245,24 @@ std::vector<LineSet> LineSets() {
     sets.push_back({"LinesEndingAtKeyBoundaries", Shuffled(twice, 4)});
   }
   {
+    // Short names after a start every line has byte for byte, and after one
+    // they share only once folded: any case, copies, NULs, ending before, at
+    // and after seven bytes past the start.
+    std::mt19937 random(11);
+    Lines lines;
+    for (const std::string start : {"Room 7: ", "Room 12: "}) {
+      for (int i = 0; i < 3000; ++i) {
+        lines.push_back(start + AnyCase(random, RandomBytes(random, kTricky, 9)));
+        lines.push_back(lines.back());
+      }
+    }
+    sets.push_back({"ShortNamesAfterOneStart", Shuffled(lines, 12)});
+    for (std::string& line : lines) {
+      line = AnyCase(random, line.substr(0, 4)) + line.substr(4);
+    }
+    sets.push_back({"ShortNamesAfterStartsAlikeOnceFolded", Shuffled(lines, 13)});
+  }
+  {
     std::string every_byte;
     for (int b = 0; b < 256; ++b) {
       every_byte.push_back(static_cast<char>(b));
