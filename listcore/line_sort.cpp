@@ -127,8 +127,8 @@ Buckets Partition(Keyed* from, Keyed* to, int digit, std::uint64_t varying, Step
 }
 
 // Orders [from, to) by key, byte `digit` onwards, the bytes before it being
-// equal: a most-significant-digit radix sort, down to runs short enough for
-// insertion. Equal keys end in no particular order: the caller orders those
+// equal: a most-significant-digit radix sort, down to runs short enough to
+// compare. Equal keys end in no particular order: the caller orders those
 // runs.
 void RadixSortKeys(Keyed* from, Keyed* to, int digit, std::uint64_t varying, Stepper& stepper) {
   const auto count = static_cast<std::size_t>(to - from);
