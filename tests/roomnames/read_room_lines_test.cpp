@@ -178,34 +178,23 @@ TEST(ReadRoomLinesTest, FileIsHeldWhileItIsRead) {
 #endif
 
 // Files larger than the reader's buffer, with records split across its
-// refills, read as the same bytes decoded in memory.
+// refills, read as the same bytes decoded in memory: line by line, and a run
+// of records at a time for formatting many lines at once (runs hold whole
+// records).
 TEST(ReadRoomLinesTest, FileReadsAsItsBytesDecodedInMemory) {
   TempDir dir;
   std::mt19937 random(20261214);
-  for (const std::size_t size : {std::size_t{0}, std::size_t{9}, std::size_t{262'151},
-                                 std::size_t{262'144 * 3 + 5}, std::size_t{1'000'003}}) {
+  constexpr std::size_t kBuffer = marrowick::RoomFile::kReadSize;
+  for (const std::size_t size :
+       {std::size_t{0}, std::size_t{9}, kBuffer + 7, kBuffer * 3 + 5, std::size_t{1'000'003}}) {
     Bytes bytes(size);
     for (auto& byte : bytes) {
       byte = static_cast<std::uint8_t>(random());
     }
     const auto path = dir.Write("random.srb", bytes);
-    EXPECT_EQ(testing_support::ReadAllRoomLines(path), testing_support::DecodeAllRoomLines(bytes))
-        << size << " bytes";
-  }
-}
+    const std::vector<std::string> expected = testing_support::DecodeAllRoomLines(bytes);
+    EXPECT_EQ(testing_support::ReadAllRoomLines(path), expected) << size << " bytes";
 
-// The same files a run of records at a time, for formatting many lines at
-// once: the runs hold whole records, and their lines are those above.
-TEST(ReadRoomLinesTest, RecordRunsGiveTheSameLines) {
-  TempDir dir;
-  std::mt19937 random(20261215);
-  for (const std::size_t size : {std::size_t{0}, std::size_t{9}, std::size_t{65'541},
-                                 std::size_t{65'536 * 3 + 5}, std::size_t{1'000'003}}) {
-    Bytes bytes(size);
-    for (auto& byte : bytes) {
-      byte = static_cast<std::uint8_t>(random());
-    }
-    const auto path = dir.Write("random.srb", bytes);
     std::string lines;
     marrowick::RoomFile file(path);
     marrowick::ReadRoomRecords(file, [&](std::span<const std::uint8_t> records) {
@@ -214,11 +203,11 @@ TEST(ReadRoomLinesTest, RecordRunsGiveTheSameLines) {
       run.resize(marrowick::FormatRoomLines(records, '\n', run.data()));
       lines += run;
     });
-    std::string expected;
-    for (const std::string& line : testing_support::DecodeAllRoomLines(bytes)) {
-      expected += line + '\n';
+    std::string joined;
+    for (const std::string& line : expected) {
+      joined += line + '\n';
     }
-    EXPECT_EQ(lines, expected) << size << " bytes";
+    EXPECT_EQ(lines, joined) << size << " bytes, a run of records at a time";
   }
 }
 
