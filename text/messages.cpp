@@ -3,17 +3,20 @@
 #include <algorithm>
 #include <array>
 #include <new>
+#include <string>
 
 namespace marrowick {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kMessages = {
+constexpr std::array<std::string_view, 7> kMessages = {
     "Cannot open file %s",
     "Cannot read file %s",
     "Unable to insert a line",
     "Out of memory",
     "Not enough memory to copy the lines",
+    "%s rooms listed.",
+    "1 room listed.",
 };
 
 std::string_view Format(Message message) {
@@ -29,6 +32,11 @@ std::string FormatMessage(Message message, std::string_view argument) {
     text.replace(at, 2, argument);
   }
   return text;
+}
+
+std::string RoomsListed(long long count) {
+  return count == 1 ? FormatMessage(Message::kOneRoomListed)
+                    : FormatMessage(Message::kRoomsListed, std::to_string(count));
 }
 
 std::string WithFullStop(std::string_view text) {

@@ -15,6 +15,8 @@ enum class Message {
   kUnableToInsertLine,     // "Unable to insert a line"
   kOutOfMemory,            // "Out of memory"
   kNotEnoughMemoryToCopy,  // "Not enough memory to copy the lines"
+  kRoomsListed,            // "%s rooms listed."
+  kOneRoomListed,          // "1 room listed."
 };
 
 // The message with its one "%s" replaced by `argument`, byte for byte. Only the
@@ -25,6 +27,10 @@ std::string FormatMessage(Message message, std::string_view argument = {});
 // not empty and its last byte sorts after '.' (0x2E), so "Cannot open file "
 // stays as it is and "Cannot open file a.srb" ends in a full stop.
 std::string WithFullStop(std::string_view text);
+
+// What a screen reader is told after a read: how many lines the list holds
+// now, "4 rooms listed." or "1 room listed.". Not an error: nothing shows.
+std::string RoomsListed(long long count);
 
 // A file name as a line of standard error shows it: unchanged, unless it
 // holds a control code (a line end in it would forge another line of the

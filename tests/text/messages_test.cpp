@@ -41,6 +41,15 @@ TEST(MessagesTest, ArgumentIsFilledInAsBytesNeverAsAFormat) {
             "Unable to insert a line");
 }
 
+// The notice a screen reader gets after a read: one room is singular, none
+// and many plural; counts past 2^31 are written out whole.
+TEST(MessagesTest, RoomsListedCountsInWords) {
+  EXPECT_EQ(marrowick::RoomsListed(0), "0 rooms listed.");
+  EXPECT_EQ(marrowick::RoomsListed(1), "1 room listed.");
+  EXPECT_EQ(marrowick::RoomsListed(4), "4 rooms listed.");
+  EXPECT_EQ(marrowick::RoomsListed(10'000'000'000), "10000000000 rooms listed.");
+}
+
 }  // namespace
 
 // The report's text for what escapes a handler: the message with the full
