@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "components/desktop.h"
+#include "components/window_accessible.h"
 #include "os/file.h"
 #include "text/messages.h"
 #include "window_rules/arguments.h"
@@ -62,6 +63,7 @@ Application::Application(int& argc, char** argv) : QApplication(PrepareEnvironme
   setWindowIcon(QIcon(QStringLiteral(":/marrowick.svg")));
   // Ties the windows to the installed desktop entry (the Wayland app id).
   setDesktopFileName(QStringLiteral("org.example.Marrowick"));
+  marrowick::InstallWindowAccessibility();
 }
 
 void Application::SetTitle(const QString& title) {

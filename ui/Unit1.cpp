@@ -13,7 +13,9 @@
 #include <optional>
 
 #include "components/application.h"
+#include "components/window_accessible.h"
 #include "roomnames/read_room_lines.h"
+#include "text/messages.h"
 #include "window_rules/scaling.h"
 
 TForm1* Form1 = nullptr;
@@ -131,6 +133,8 @@ void TForm1::Button1Click() {
         busy.Tick();
       });
   ListBox1->SetSorted(true);
+  // A sighted user sees the list change; a screen reader is told.
+  marrowick::Announce(*this, QString::fromStdString(marrowick::RoomsListed(ListBox1->Count())));
 }
 
 bool TForm1::event(QEvent* event) {

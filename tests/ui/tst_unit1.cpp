@@ -1,5 +1,6 @@
 // The main window, driven through real events so that errors travel the real
 // road to the application's error report.
+#include <QAccessible>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDropEvent>
@@ -19,10 +20,12 @@
 #include "components/application.h"
 #include "components/listbox/listbox.h"
 #include "support/hostile_paths.h"
+#include "support/qt_accessibility.h"
 #include "support/test_files.h"
 #include "ui/Unit1.h"
 
 using testing_support::Block;
+using testing_support::SetAccessibilityActive;
 using testing_support::TempDir;
 
 namespace {
@@ -70,6 +73,40 @@ Box WithBox(Action action, const std::function<void()>& while_up = {}) {
   QCoreApplication::processEvents();
   return seen;
 }
+
+// What screen readers are told while it lives, with Qt's accessibility on:
+// the notices shown, and the edit box's focus and selection events.
+struct Listening {
+  static inline QStringList notices;
+  static inline QStringList edit_box;
+  static void Record(QAccessibleEvent* event) {
+    const QAccessibleInterface* told = event->accessibleInterface();
+    if (event->type() == QAccessible::ObjectShow && told != nullptr &&
+        told->role() == QAccessible::Notification) {
+      notices << told->text(QAccessible::Name);
+    }
+    if (qobject_cast<QLineEdit*>(event->object()) != nullptr) {
+      if (event->type() == QAccessible::Focus) {
+        edit_box << "Focus";
+      } else if (event->type() == QAccessible::TextSelectionChanged) {
+        edit_box << "TextSelectionChanged";
+      }
+    }
+  }
+
+  bool was_active = QAccessible::isActive();
+  QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(&Record);
+  Listening() {
+    notices.clear();
+    edit_box.clear();
+  }
+  ~Listening() {
+    QAccessible::installUpdateHandler(previous);
+    testing_support::SetAccessibilityActive(was_active);
+  }
+  Listening(const Listening&) = delete;
+  Listening& operator=(const Listening&) = delete;
+};
 
 // The rows the view shows, as it would paint them.
 QStringList ShownRows(const ListBox& list) {
@@ -414,6 +451,29 @@ class TestUnit1 : public QObject {
     form_->Edit2->setText(second);
     QTest::mouseClick(form_->Button1, Qt::LeftButton);
     QCOMPARE(Lines(*form_->ListBox1), QStringList({"Room 09: z"}));
+  }
+
+  // What a screen reader meets: the window is a frame named by its caption,
+  // and each read tells how many rooms the list holds, again when the lines
+  // are the same; a failed read tells nothing but its box.
+  void screenReaderIsToldOfEachRead() {
+    const QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(form_.get());
+    QCOMPARE(frame->role(), QAccessible::Window);
+    QCOMPARE(frame->text(QAccessible::Name), form_->windowTitle());
+
+    const Listening listening;
+    QVERIFY2(SetAccessibilityActive(true), "Qt's accessibility can't be switched on");
+    const TempDir dir;
+    form_->Edit2->setText(
+        QString::fromStdString(dir.Write("rooms.srb", Block({{12, "c"}, {3, "a"}, {7, "b"}}))));
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    form_->Edit2->setText(QString::fromStdString(dir.Write("one.srb", Block({{1, "x"}}))));
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    form_->Edit2->setText(QString::fromStdString((dir.path() / "missing.srb").string()));
+    QVERIFY(WithBox([&] { QTest::mouseClick(form_->Button1, Qt::LeftButton); }).shown);
+    QCOMPARE(Listening::notices,
+             QStringList({"3 rooms listed.", "3 rooms listed.", "1 room listed."}));
   }
 
   void failedReadKeepsTheSortedLines() {
