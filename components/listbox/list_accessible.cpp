@@ -4,6 +4,8 @@
 #include <QAccessibleWidget>
 #include <QItemSelectionModel>
 #include <QPointer>
+#include <algorithm>
+#include <deque>
 #include <unordered_map>
 
 #include "components/listbox/listbox.h"
@@ -80,12 +82,77 @@ class RowAccessible : public QAccessibleInterface, public QAccessibleTableCellIn
   int row_;
 };
 
+// The list's name as a label of it. Braille shows a list by its label and
+// its current line ("Rooms Room 05: Alpha list"); with no label, the line
+// alone stood for the list. Not on screen.
+class NameLabel : public QAccessibleInterface {
+ public:
+  explicit NameLabel(ListBox* list) : list_(list) {}
+
+  bool isValid() const override { return list_ != nullptr; }
+  QObject* object() const override { return nullptr; }
+  QAccessibleInterface* parent() const override {
+    return list_ == nullptr ? nullptr
+                            : QAccessible::queryAccessibleInterface(list_->parentWidget());
+  }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QString text(QAccessible::Text type) const override {
+    return type == QAccessible::Name && list_ != nullptr ? list_->accessibleName() : QString();
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override { return {}; }
+  QAccessible::Role role() const override { return QAccessible::StaticText; }
+  QAccessible::State state() const override {
+    QAccessible::State state;
+    state.invisible = true;
+    return state;
+  }
+  QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(
+      QAccessible::Relation match) const override {
+    if (list_ == nullptr || (match & QAccessible::Labelled) == 0) {
+      return {};
+    }
+    return {{QAccessible::queryAccessibleInterface(list_), QAccessible::Labelled}};
+  }
+
+ private:
+  QPointer<ListBox> list_;
+};
+
 class ListAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
  public:
   explicit ListAccessible(ListBox* list) : QAccessibleWidget(list, QAccessible::List) {}
-  ~ListAccessible() override { Forget(); }
+  ~ListAccessible() override {
+    Forget();
+    if (label_ != 0) {
+      QAccessible::deleteAccessibleInterface(label_);
+    }
+  }
   ListAccessible(const ListAccessible&) = delete;
   ListAccessible& operator=(const ListAccessible&) = delete;
+
+  // Silent about itself while the focus enters (ListBox::focusInEvent): Qt's
+  // own word that the list has the focus goes nowhere, as an event on an
+  // invalid interface does, and the list tells its current line instead.
+  bool isValid() const override { return QAccessibleWidget::isValid() && !List()->Entering(); }
+
+  QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(
+      QAccessible::Relation match) const override {
+    auto found = QAccessibleWidget::relations(match);
+    const bool labelled = std::any_of(found.begin(), found.end(), [](const auto& relation) {
+      return (relation.second & QAccessible::Label) != 0;
+    });
+    if ((match & QAccessible::Label) != 0 && !labelled && !List()->accessibleName().isEmpty()) {
+      if (label_ == 0) {
+        label_ = QAccessible::registerAccessibleInterface(new NameLabel(List()));
+      }
+      found.append({QAccessible::accessibleInterface(label_), QAccessible::Label});
+    }
+    return found;
+  }
 
   int childCount() const override { return rowCount(); }
   QAccessibleInterface* child(int index) const override {
@@ -97,6 +164,8 @@ class ListAccessible : public QAccessibleWidget, public QAccessibleTableInterfac
     }
     auto* row = new RowAccessible(List(), index);
     rows_.emplace(index, QAccessible::registerAccessibleInterface(row));
+    asked_.push_back(index);
+    ForgetOldest();
     return row;
   }
   int indexOfChild(const QAccessibleInterface* child) const override {
@@ -178,9 +247,32 @@ class ListAccessible : public QAccessibleWidget, public QAccessibleTableInterfac
       QAccessible::deleteAccessibleInterface(id);
     }
     rows_.clear();
+    asked_.clear();
+  }
+  // A reader that walks every row (Orca counts a list's items one by one)
+  // would otherwise leave hundreds of bytes a row behind. The current row is
+  // kept: it is where the reader is.
+  void ForgetOldest() const {
+    const int current = List()->currentIndex().row();
+    while (asked_.size() > kKeptRows) {
+      const int row = asked_.front();
+      asked_.pop_front();
+      if (row == current) {
+        asked_.push_back(row);
+        continue;
+      }
+      if (const auto known = rows_.find(row); known != rows_.end()) {
+        QAccessible::deleteAccessibleInterface(known->second);
+        rows_.erase(known);
+      }
+    }
   }
 
+  static constexpr std::size_t kKeptRows = 4096;
   mutable std::unordered_map<int, QAccessible::Id> rows_;
+  // The rows in rows_, the longest known first.
+  mutable std::deque<int> asked_;
+  mutable QAccessible::Id label_ = 0;
 };
 
 QAccessibleInterface* Describe(const QString& class_name, QObject* object) {

@@ -4,13 +4,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -32,6 +36,19 @@ class RowDelegate : public QStyledItemDelegate {
     // No width of its own: rows take the view's width and long lines are
     // elided, as there is no horizontal scroll bar.
     return {0, ListBox::RowHeight(option.font)};
+  }
+};
+
+// The application's style, except that a menu's disabled items take the
+// highlight too.
+class MenuStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override {
+    if (hint == SH_Menu_AllowActiveAndDisabled) {
+      return 1;
+    }
+    return QProxyStyle::styleHint(hint, option, widget, returned);
   }
 };
 
@@ -283,12 +300,63 @@ void ListBox::rowsInserted(const QModelIndex& parent, int start, int end) {
 }
 
 void ListBox::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  // The line made current as the focus comes is told once it has come.
+  if (!in_focus_in_) {
+    entering_ = false;
+    if (current.isValid() && hasFocus()) {
+      TellCurrentLine();
+    }
+  }
+  QAbstractItemView::currentChanged(current, previous);
+}
+
+void ListBox::TellCurrentLine() {
+  const QModelIndex current = currentIndex();
   if (QAccessible::isActive() && current.isValid() && hasFocus()) {
     QAccessibleEvent event(this, QAccessible::Focus);
     event.setChild(current.row());
     QAccessible::updateAccessibility(&event);
   }
-  QAbstractItemView::currentChanged(current, previous);
+}
+
+void ListBox::focusInEvent(QFocusEvent* event) {
+  // Qt tells screen readers of the list's own focus after this event, which
+  // makes the current line (set here when there was none) current. A reader
+  // told of the list reads the list, not the line, and counts its lines one
+  // by one: hours at ten million. So the list stays silent about itself while
+  // it has a current line (list_accessible.cpp), and the line is told once
+  // this event is done.
+  in_focus_in_ = true;
+  QAbstractItemView::focusInEvent(event);
+  in_focus_in_ = false;
+  entering_ = currentIndex().isValid();
+  if (entering_) {
+    QMetaObject::invokeMethod(this, &ListBox::FinishEntering, Qt::QueuedConnection);
+  }
+}
+
+void ListBox::FinishEntering() {
+  if (entering_) {
+    entering_ = false;
+    TellCurrentLine();
+  }
+}
+
+bool ListBox::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+      // A key may be on its way before the line was told.
+      FinishEntering();
+      break;
+    default:
+      break;
+  }
+  return QAbstractItemView::event(event);
 }
 
 void ListBox::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
@@ -367,7 +435,19 @@ void ListBox::CopyAll() {
 }
 
 void ListBox::contextMenuEvent(QContextMenuEvent* event) {
+  QPoint at = event->globalPos();
+  if (event->reason() == QContextMenuEvent::Keyboard) {
+    // At the current line when it shows, else at the list's corner.
+    const QRect line = visualRect(currentIndex());
+    at = viewport()->mapToGlobal(viewport()->rect().contains(line.center()) ? line.center()
+                                                                            : QPoint(0, 0));
+  }
   QMenu menu(this);
+  // A choice that can't be made now still takes the highlight, so a screen
+  // reader names it, as unavailable, rather than skipping it unheard.
+  auto* style = new MenuStyle;
+  style->setParent(&menu);
+  menu.setStyle(style);
   QAction* copy = menu.addAction(tr("Copy"));
   Application::ConnectHandler(copy, &QAction::triggered, this, &ListBox::CopySelected);
   copy->setShortcut(QKeySequence::Copy);
@@ -376,10 +456,36 @@ void ListBox::contextMenuEvent(QContextMenuEvent* event) {
   // A copy too large for the memory left is refused through the error report.
   Application::ConnectHandler(copy_all, &QAction::triggered, this, &ListBox::CopyAll);
   copy_all->setEnabled(Count() > 0);
-  menu.exec(event->globalPos());
+  if (event->reason() == QContextMenuEvent::Keyboard) {
+    // From the keyboard the menu starts on its first choice that can be
+    // made, which a screen reader then reads, once the menu shows.
+    const QList<QAction*> actions = menu.actions();
+    const auto first = std::find_if(actions.begin(), actions.end(),
+                                    [](const QAction* action) { return action->isEnabled(); });
+    if (first != actions.end()) {
+      // Once the desktop has moved the keyboard to the menu: screen readers
+      // then hear of the window again, and the choice must come after that.
+      const auto start = [&menu, action = *first] {
+        if (menu.activeAction() == nullptr) {
+          menu.setActiveAction(action);
+        }
+      };
+      connect(qGuiApp, &QGuiApplication::focusWindowChanged, &menu, start, Qt::QueuedConnection);
+      constexpr int kSettleMs = 150;  // for a desktop that says nothing
+      QTimer::singleShot(kSettleMs, &menu, start);
+    }
+  }
+  menu.exec(at);
 }
 
 void ListBox::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+    // The desktops' other key for the context menu, besides the Menu key.
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), QCursor::pos());
+    contextMenuEvent(&menu);
+    event->accept();
+    return;
+  }
   if (event->matches(QKeySequence::Copy)) {
     CopySelected();
     event->accept();

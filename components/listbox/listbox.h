@@ -22,7 +22,8 @@
 // Type-ahead as window_rules/type_ahead.h has it.
 //
 // Screen readers see a list (accessible role List) whose children are its
-// rows, each named by its text (list_accessible.h).
+// rows, each named by its text (list_accessible.h). When the focus enters the
+// list they are told of its current line: the line is where the user is.
 #pragma once
 
 #include <QAbstractItemView>
@@ -96,6 +97,10 @@ class ListBox : public QAbstractItemView {
   // see LineList::SetPulse.
   void SetPulse(std::function<void()> pulse);
 
+  // While the focus enters the list, up to the moment its current line is
+  // told to screen readers (list_accessible.cpp).
+  bool Entering() const { return entering_; }
+
   QRect visualRect(const QModelIndex& index) const override;
   void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
   QModelIndex indexAt(const QPoint& point) const override;
@@ -115,7 +120,11 @@ class ListBox : public QAbstractItemView {
   void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  // "Copy" and "Copy all lines".
+  void focusInEvent(QFocusEvent* event) override;
+  bool event(QEvent* event) override;
+  // "Copy" and "Copy all lines"; from the keyboard (the Menu key or
+  // Shift+F10) at the current line, starting on the first item that can be
+  // chosen.
   void contextMenuEvent(QContextMenuEvent* event) override;
   void changeEvent(QEvent* event) override;
 
@@ -125,6 +134,11 @@ class ListBox : public QAbstractItemView {
   int FullRows() const;
   // Selects, makes current and scrolls to the row, when there is one.
   void SelectRow(int row);
+  // Tells screen readers that the current line has the focus.
+  void TellCurrentLine();
+  // Ends Entering(), telling the current line; at the first input after
+  // the focus came at the latest.
+  void FinishEntering();
   // Copying puts lines on the clipboard as they are shown: code page 1252,
   // control codes as their pictures. A copy of every line too large for the
   // memory left is refused with "Not enough memory to copy the lines".
@@ -136,4 +150,6 @@ class ListBox : public QAbstractItemView {
   QElapsedTimer elapsed_;
   std::function<qint64()> clock_;
   marrowick::TypeAhead type_ahead_;
+  bool entering_ = false;
+  bool in_focus_in_ = false;
 };

@@ -2,20 +2,20 @@
 // and clicks, what screen readers hear, and the code page tables its text
 // comes through. The lines' own order and refusals are the core's
 // (tests/listcore).
-#include <QtGui/private/qguiapplication_p.h>
-#include <QtGui/qpa/qplatformaccessibility.h>
-#include <QtGui/qpa/qplatformintegration.h>
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStringDecoder>
 #include <QTest>
+#include <QTimer>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,11 +23,13 @@
 #include "components/listbox/line_model.h"
 #include "components/listbox/listbox.h"
 #include "listcore/line_order.h"
+#include "support/qt_accessibility.h"
 #include "text/codepage.h"
 #include "text/messages.h"
 
 namespace {
 
+using testing_support::SetAccessibilityActive;
 using Lines = std::vector<std::string>;
 
 Lines LinesOf(const ListBox& box) {
@@ -64,23 +66,6 @@ QString Hex(int value, int digits) {
   return QString::number(value, 16).toUpper().rightJustified(digits, '0');
 }
 
-// QAccessible::isActive() is the platform's to say: in Qt 6.4 only a screen
-// reader arriving switches it on, and QAccessible::setActive() merely tells
-// observers. The switch is in Qt's platform API (private headers); the
-// offscreen platform keeps Qt's generic accessibility, which it switches.
-bool SetAccessibilityActive(bool active) {
-  QPlatformIntegration* integration = QGuiApplicationPrivate::platformIntegration();
-  if (integration == nullptr) {
-    return false;
-  }
-  QPlatformAccessibility* accessibility = integration->accessibility();
-  if (accessibility == nullptr) {
-    return false;
-  }
-  accessibility->setActive(active);
-  return QAccessible::isActive() == active;
-}
-
 // Focus and selection events on ListBoxes, as "Focus 4", "SelectionAdd 4".
 QStringList recorded_events;
 
@@ -111,6 +96,20 @@ void RecordEvent(QAccessibleEvent* event) {
   recorded_events << name + ' ' + QString::number(event->child());
 }
 
+// Records what screen readers are told while it lives, with Qt's
+// accessibility switched on.
+struct Listening {
+  bool was_active = QAccessible::isActive();
+  QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(&RecordEvent);
+  Listening() { recorded_events.clear(); }
+  ~Listening() {
+    QAccessible::installUpdateHandler(previous);
+    SetAccessibilityActive(was_active);
+  }
+  Listening(const Listening&) = delete;
+  Listening& operator=(const Listening&) = delete;
+};
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Lines)
@@ -139,6 +138,12 @@ class ListBoxTest : public QObject {
   void keysAndClicks();
   void accessibleEvents_data();
   void accessibleEvents();
+  void focusEntersOnTheCurrentLine_data();
+  void focusEntersOnTheCurrentLine();
+  void rowsAskedAreForgottenOldestFirst();
+  void nameLabelsTheList();
+  void contextMenuFromTheKeyboard_data();
+  void contextMenuFromTheKeyboard();
 };
 
 void ListBoxTest::addAndClear() {
@@ -607,22 +612,14 @@ void ListBoxTest::accessibleEvents() {
   QWidget& focus = focused ? static_cast<QWidget&>(box) : other;
   focus.setFocus();
   QTRY_VERIFY(focus.hasFocus());
+  QTRY_VERIFY(!box.Entering());  // its line told
   if (before >= 0) {
     box.selectionModel()->setCurrentIndex(box.model()->index(before, 0),
                                           QItemSelectionModel::ClearAndSelect);
   }
 
-  const bool was_active = QAccessible::isActive();
-  struct Listening {
-    bool was_active;
-    QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(&RecordEvent);
-    ~Listening() {
-      QAccessible::installUpdateHandler(previous);
-      SetAccessibilityActive(was_active);
-    }
-  } listening{was_active};
+  const Listening listening;
   QVERIFY2(SetAccessibilityActive(true), "Qt's accessibility can't be switched on");
-  recorded_events.clear();
 
   if (move >= 100) {
     QTest::keyClick(&box, static_cast<Qt::Key>(move));
@@ -635,6 +632,145 @@ void ListBoxTest::accessibleEvents() {
   got.sort();
   events.sort();
   QCOMPARE(got, events);
+}
+
+void ListBoxTest::focusEntersOnTheCurrentLine_data() {
+  // The lines, the row selected before (-1: none), and what screen readers
+  // are told when the focus enters, in order. Told of the list itself, a
+  // reader reads the list and counts its lines one by one, and the line the
+  // user is on goes unheard; an empty list has no line to tell.
+  QTest::addColumn<int>("lines");
+  QTest::addColumn<int>("selected");
+  QTest::addColumn<QStringList>("events");
+  QTest::newRow("nothing selected: the first line") << 20 << -1 << QStringList{"Focus 0"};
+  QTest::newRow("the selected line") << 20 << 7 << QStringList{"Focus 7"};
+  QTest::newRow("an empty list: the list") << 0 << -1 << QStringList{"Focus -1"};
+}
+
+void ListBoxTest::focusEntersOnTheCurrentLine() {
+  QFETCH(int, lines);
+  QFETCH(int, selected);
+  QFETCH(QStringList, events);
+  QWidget window;
+  window.resize(200, 200);
+  ListBox box(&window);
+  box.setGeometry(0, 0, 200, 150);
+  QLineEdit other(&window);
+  other.setGeometry(0, 160, 200, 30);
+  for (int i = 0; i < lines; ++i) {
+    box.Add("Room " + std::to_string(100 + i));
+  }
+  window.show();
+  QVERIFY(QTest::qWaitForWindowActive(&window));
+  other.setFocus();
+  QTRY_VERIFY(other.hasFocus());
+  if (selected >= 0) {
+    box.selectionModel()->setCurrentIndex(box.model()->index(selected, 0),
+                                          QItemSelectionModel::ClearAndSelect);
+  }
+
+  const Listening listening;
+  QVERIFY2(SetAccessibilityActive(true), "Qt's accessibility can't be switched on");
+  box.setFocus(Qt::TabFocusReason);
+  QTRY_COMPARE(recorded_events, events);
+  QTest::qWait(50);  // and nothing after it
+  QCOMPARE(recorded_events, events);
+}
+
+// A reader that counts a list's items asks for every row; the list keeps the
+// last few thousand it was asked for, and always the current one.
+void ListBoxTest::rowsAskedAreForgottenOldestFirst() {
+  ListBox box;
+  constexpr int kLines = 10'000;
+  for (int i = 0; i < kLines; ++i) {
+    box.Add("Room " + std::to_string(i));
+  }
+  box.selectionModel()->setCurrentIndex(box.model()->index(5, 0), QItemSelectionModel::NoUpdate);
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&box);
+  const QAccessible::Id current = QAccessible::uniqueId(list->child(5));
+  const QAccessible::Id first = QAccessible::uniqueId(list->child(0));
+  for (int row = 0; row < kLines; ++row) {
+    QCOMPARE(list->child(row)->text(QAccessible::Name), "Room " + QString::number(row));
+  }
+  QVERIFY2(QAccessible::accessibleInterface(first) == nullptr, "row 0 is still held");
+  QVERIFY2(QAccessible::accessibleInterface(current) != nullptr, "the current row was dropped");
+  QCOMPARE(list->child(5), QAccessible::accessibleInterface(current));
+  QCOMPARE(list->indexOfChild(list->child(kLines - 1)), kLines - 1);
+}
+
+// Braille shows a list by its label: the list's name is one.
+void ListBoxTest::nameLabelsTheList() {
+  ListBox box;
+  box.setAccessibleName("Rooms");
+  box.Add("Room 05: Alpha");
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&box);
+  const auto labels = list->relations(QAccessible::Label);
+  QCOMPARE(labels.size(), 1);
+  QAccessibleInterface* label = labels.front().first;
+  QCOMPARE(label->text(QAccessible::Name), "Rooms");
+  QCOMPARE(label->role(), QAccessible::StaticText);
+  QCOMPARE(label->relations(QAccessible::Labelled).front().first, list);
+
+  ListBox unnamed;
+  QVERIFY(QAccessible::queryAccessibleInterface(&unnamed)->relations(QAccessible::Label).isEmpty());
+}
+
+void ListBoxTest::contextMenuFromTheKeyboard_data() {
+  // The row selected (-1: none), the choice the menu opens on, and the one
+  // Down moves to: a choice that can't be made takes the highlight too, so a
+  // screen reader names it rather than skipping it.
+  QTest::addColumn<int>("selected");
+  QTest::addColumn<QString>("first");
+  QTest::addColumn<QString>("next");
+  QTest::newRow("nothing selected") << -1 << "Copy all lines"
+                                    << "Copy";
+  QTest::newRow("a line selected") << 2 << "Copy"
+                                   << "Copy all lines";
+}
+
+void ListBoxTest::contextMenuFromTheKeyboard() {
+  QFETCH(int, selected);
+  QFETCH(QString, first);
+  QFETCH(QString, next);
+  QWidget window;
+  window.resize(200, 200);
+  ListBox box(&window);
+  box.setGeometry(0, 0, 200, 200);
+  for (int i = 0; i < 5; ++i) {
+    box.Add("Room " + std::to_string(10 + i));
+  }
+  window.show();
+  QVERIFY(QTest::qWaitForWindowActive(&window));
+  box.setFocus();
+  if (selected >= 0) {
+    box.selectionModel()->setCurrentIndex(box.model()->index(selected, 0),
+                                          QItemSelectionModel::ClearAndSelect);
+  }
+
+  QString opened_on;
+  QString moved_to;
+  QElapsedTimer waited;
+  waited.start();
+  QTimer poll;
+  poll.setInterval(10);
+  connect(&poll, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr) {
+      return;
+    }
+    if (menu->activeAction() != nullptr) {
+      opened_on = menu->activeAction()->text();
+      QTest::keyClick(menu, Qt::Key_Down);
+      moved_to = menu->activeAction() != nullptr ? menu->activeAction()->text() : QString();
+    }
+    if (menu->activeAction() != nullptr || waited.elapsed() > 3000) {
+      menu->close();
+    }
+  });
+  poll.start();
+  QTest::keyClick(&box, Qt::Key_F10, Qt::ShiftModifier);
+  QCOMPARE(opened_on, first);
+  QCOMPARE(moved_to, next);
 }
 
 QTEST_MAIN(ListBoxTest)
