@@ -223,6 +223,21 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     }
     return false;
   }
+  if (watched == Edit2 && event->type() == QEvent::FocusIn) {
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+        reason == Qt::ShortcutFocusReason) {
+      // Entered from the keyboard, the box selects its whole text. Qt does
+      // that inside the focus event, before it tells screen readers of the
+      // focus, and they read the path twice, the second time cut. Selected
+      // once they know of the focus, it is read once, as selected.
+      QFocusEvent plain(QEvent::FocusIn, Qt::OtherFocusReason);
+      QCoreApplication::sendEvent(Edit2, &plain);
+      QMetaObject::invokeMethod(Edit2, &QLineEdit::selectAll, Qt::QueuedConnection);
+      return true;
+    }
+    return false;
+  }
   if (watched == Button1 && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers held =

@@ -289,7 +289,7 @@ class TestUnit1 : public QObject {
   void editSelectsAllWhenEnteredFromTheKeyboard() {
     QTest::keyClick(form_->Button1, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), form_->Edit2);
-    QCOMPARE(form_->Edit2->selectedText(), "C:\\DORV.srb");
+    QTRY_COMPARE(form_->Edit2->selectedText(), "C:\\DORV.srb");
   }
 
   // Which keys run the read command, seen through the error box the missing
@@ -474,6 +474,17 @@ class TestUnit1 : public QObject {
     QVERIFY(WithBox([&] { QTest::mouseClick(form_->Button1, Qt::LeftButton); }).shown);
     QCOMPARE(Listening::notices,
              QStringList({"3 rooms listed.", "3 rooms listed.", "1 room listed."}));
+  }
+
+  // Entered from the keyboard, the edit box selects its whole text after
+  // screen readers are told of its focus: told of the selection first, they
+  // read the path twice.
+  void editBoxSelectsOnceItsFocusIsTold() {
+    QTRY_COMPARE(QApplication::focusWidget(), form_->Button1);
+    const Listening listening;
+    QVERIFY2(SetAccessibilityActive(true), "Qt's accessibility can't be switched on");
+    QTest::keyClick(form_->Button1, Qt::Key_Tab);
+    QTRY_COMPARE(Listening::edit_box, QStringList({"Focus", "TextSelectionChanged"}));
   }
 
   void failedReadKeepsTheSortedLines() {
