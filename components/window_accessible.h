@@ -1,7 +1,8 @@
 // What screen readers see of the windows beyond Qt's own description. A form
 // (a plain widget made a top-level window) is a frame to them, as a window is,
-// so "speak the window's title" finds its caption; Qt shows one as a filler. A
-// Notice tells them what nothing on screen shows.
+// so "speak the window's title" finds its caption; Qt shows one as a filler.
+// An edit box's text reaches them whole. A Notice tells them what nothing on
+// screen shows.
 #pragma once
 
 #include <QWidget>
@@ -10,8 +11,8 @@ class QString;
 
 namespace marrowick {
 
-// Has Qt's accessibility describe every form as a frame and every Notice as
-// a notification; calling again does nothing.
+// Has Qt's accessibility describe every form as a frame, every edit box as
+// one, and every Notice as a notification; calling again does nothing.
 void InstallWindowAccessibility();
 
 // A notification for screen readers only: no size, nothing painted, never

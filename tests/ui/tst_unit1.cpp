@@ -487,6 +487,36 @@ class TestUnit1 : public QObject {
     QTRY_COMPARE(Listening::edit_box, QStringList({"Focus", "TextSelectionChanged"}));
   }
 
+  // The edit box's text reaches screen readers whole: one attribute run
+  // over all of it (Orca joins the runs and lost the last character of empty
+  // ones), its selection and cursor as the box has them, and edits made
+  // through it land in the box.
+  void editBoxTextReachesScreenReadersWhole() {
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(form_->Edit2);
+    QAccessibleTextInterface* text = box->textInterface();
+    QVERIFY(text != nullptr && box->editableTextInterface() != nullptr);
+    QCOMPARE(box->role(), QAccessible::EditableText);
+    QCOMPARE(box->text(QAccessible::Name), "Path");
+    QCOMPARE(text->characterCount(), 11);
+    for (const int offset : {0, 5, 10, 11}) {
+      int start = -1;
+      int end = -1;
+      text->attributes(offset, &start, &end);
+      QCOMPARE(std::make_pair(start, end), std::make_pair(0, 11));
+    }
+    QCOMPARE(text->text(3, 7), "DORV");
+    form_->Edit2->setSelection(3, 4);
+    int start = -1;
+    int end = -1;
+    text->selection(0, &start, &end);
+    QCOMPARE(std::make_pair(start, end), std::make_pair(3, 7));
+    QCOMPARE(text->selectionCount(), 1);
+    QVERIFY(!text->characterRect(3).isEmpty());
+    box->editableTextInterface()->replaceText(3, 7, "ROOMS");
+    QCOMPARE(form_->Edit2->text(), "C:\\ROOMS.srb");
+    QVERIFY(box->state().editable && !box->state().readOnly);
+  }
+
   void failedReadKeepsTheSortedLines() {
     const TempDir dir;
     form_->Edit2->setText(
