@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Runs the real marrowick binary in a real X server (Xvfb, with openbox as the
 # window manager) and a private D-Bus session, and drives it through the
-# accessibility bus as a screen reader would.
-# Usage: run_e2e.sh MARROWICK_BINARY
+# accessibility bus as a screen reader would, with the driver named (by
+# default e2e_atspi.py).
+# Usage: run_e2e.sh MARROWICK_BINARY [DRIVER.py]
 set -euo pipefail
-binary="$(realpath "${1:?usage: $0 MARROWICK_BINARY}")"
+binary="$(realpath "${1:?usage: $0 MARROWICK_BINARY [DRIVER.py]}")"
+driver="${2:-e2e_atspi.py}"
 here="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d)"
 pids=()
@@ -30,4 +32,4 @@ pids+=($!)
 
 cd "$work"
 # Debian's own Python: pyatspi comes as a Debian package.
-timeout 120 dbus-run-session -- /usr/bin/python3 "$here/e2e_atspi.py" "$binary" "$work"
+timeout 120 dbus-run-session -- /usr/bin/python3 "$here/$driver" "$binary" "$work"
