@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 
 namespace marrowick {
@@ -142,19 +143,21 @@ void InstallWindowAccessibility() {
   (void)installed;
 }
 
-Notice::Notice(QWidget* window) : QWidget(window) {
+Notice::Notice(QWidget* window) : QWidget(window), text_(new QLabel(this)) {
   InstallWindowAccessibility();
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setGeometry(0, 0, 0, 0);
+  text_->setGeometry(0, 0, 0, 0);
   hide();
 }
 
 void Notice::Tell(const QString& text) {
   // Showing is what readers announce: hidden first, so the same text again
-  // shows again.
+  // shows again. The text is a label's, not the notice's name: Orca speaks
+  // the name and the labels, and shows only the labels in braille.
   hide();
-  setAccessibleName(text);
+  text_->setText(text);
   show();
 }
 

@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+class QLabel;
 class QString;
 
 namespace marrowick {
@@ -17,7 +18,7 @@ void InstallWindowAccessibility();
 
 // A notification for screen readers only: no size, nothing painted, never
 // focused. Tell() has them announce its text; Orca speaks a notification as
-// it shows.
+// it shows, and shows its labels' text on a braille display.
 class Notice : public QWidget {
   Q_OBJECT
 
@@ -26,6 +27,9 @@ class Notice : public QWidget {
 
   // The same text again is announced again.
   void Tell(const QString& text);
+
+ private:
+  QLabel* text_;
 };
 
 // Tells screen readers what a command did where a sighted user sees it (the

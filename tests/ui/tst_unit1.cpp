@@ -82,8 +82,8 @@ struct Listening {
   static void Record(QAccessibleEvent* event) {
     const QAccessibleInterface* told = event->accessibleInterface();
     if (event->type() == QAccessible::ObjectShow && told != nullptr &&
-        told->role() == QAccessible::Notification) {
-      notices << told->text(QAccessible::Name);
+        told->role() == QAccessible::Notification && told->childCount() == 1) {
+      notices << told->child(0)->text(QAccessible::Name);
     }
     if (qobject_cast<QLineEdit*>(event->object()) != nullptr) {
       if (event->type() == QAccessible::Focus) {

@@ -40,10 +40,13 @@ def write_block(path, rooms):
 def record(event):
     """Each event as (type, role, name, detail1, index in parent, the
     parent's child count, enabled), read when it comes, as a screen reader
-    does."""
+    does; a notification's name is its label's text, which it shows."""
     try:
         source = event.source
-        events.append((event.type, source.getRoleName(), source.name, event.detail1,
+        name = source.name
+        if source.getRoleName() == "notification" and source.childCount == 1:
+            name = source.getChildAtIndex(0).name
+        events.append((event.type, source.getRoleName(), name, event.detail1,
                        source.getIndexInParent(), source.parent.childCount if source.parent else -1,
                        source.getState().contains(pyatspi.STATE_ENABLED)))
     except Exception as error:  # an object gone by the time it is read
