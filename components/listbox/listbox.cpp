@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QCursor>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -481,7 +480,7 @@ void ListBox::contextMenuEvent(QContextMenuEvent* event) {
 void ListBox::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
     // The desktops' other key for the context menu, besides the Menu key.
-    QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), QCursor::pos());
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), mapToGlobal(QPoint()));
     contextMenuEvent(&menu);
     event->accept();
     return;

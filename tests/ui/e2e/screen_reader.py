@@ -164,6 +164,12 @@ try:
     gained = [(e[1], e[2], e[6]) for e in focused()]
     check(gained[-1:] == [("menu item", "Copy", False)], f"Down tells the disabled Copy: {gained}")
     key("Escape")
+    # The Menu key does what Shift+F10 does.
+    key("Menu")
+    gained = [(e[1], e[2]) for e in focused()]
+    check(gained[-1:] == [("menu item", "Copy all lines")],
+          f"the Menu key opens the menu on Copy all lines: {gained}")
+    key("Escape")
 finally:
     program.kill()
     program.wait()
