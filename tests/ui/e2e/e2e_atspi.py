@@ -82,7 +82,7 @@ env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xc
 program = subprocess.Popen([BINARY], cwd=WORK, env=env)
 try:
     app = wait_for(application, "the application on the accessibility bus")
-    # A plain top-level widget shows as a filler; what matters is its caption.
+    # The window is a frame named by its caption.
     wait_for(lambda: app.childCount and app.getChildAtIndex(0).name == CAPTION, "the window's caption")
 
     path = wait_for(lambda: descendant(app, "text", "Path"), "the path edit box")
