@@ -229,8 +229,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         reason == Qt::ShortcutFocusReason) {
       // Entered from the keyboard, the box selects its whole text. Qt does
       // that inside the focus event, before it tells screen readers of the
-      // focus, and they read the path twice, the second time cut. Selected
-      // once they know of the focus, it is read once, as selected.
+      // focus, and they read the path twice: as newly selected, then as the
+      // box. Selected once they know of the focus, it is read once.
       QFocusEvent plain(QEvent::FocusIn, Qt::OtherFocusReason);
       QCoreApplication::sendEvent(Edit2, &plain);
       QMetaObject::invokeMethod(Edit2, &QLineEdit::selectAll, Qt::QueuedConnection);
