@@ -63,10 +63,20 @@ def pump(seconds):
         time.sleep(0.01)
 
 
+def settle(quiet=0.7, longest=8):
+    """Lets the events in until none has come for `quiet` seconds."""
+    deadline = time.monotonic() + longest
+    seen, last = len(events), time.monotonic()
+    while time.monotonic() < deadline and time.monotonic() - last < quiet:
+        pump(0.05)
+        if len(events) != seen:
+            seen, last = len(events), time.monotonic()
+
+
 def key(*keys):
     del events[:]
     subprocess.run(["xdotool", "key", "--delay", "50", *keys], check=False)
-    pump(1.5)
+    settle()
 
 
 def of_type(prefix):
@@ -100,7 +110,7 @@ try:
     app = application()
     if app is None:
         raise SystemExit("FAIL the application never came on the accessibility bus")
-    pump(2)
+    settle(quiet=1.5, longest=15)
     # The read of FILE at start is announced.
     notices = [e[2] for e in of_type("object:state-changed:showing")
                if e[1] == "notification" and e[3] == 1]
