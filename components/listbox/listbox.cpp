@@ -321,10 +321,10 @@ void ListBox::TellCurrentLine() {
 void ListBox::focusInEvent(QFocusEvent* event) {
   // Qt tells screen readers of the list's own focus after this event, which
   // makes the current line (set here when there was none) current. A reader
-  // told of the list reads the list, not the line, and counts its lines one
-  // by one: hours at ten million. So the list stays silent about itself while
-  // it has a current line (list_accessible.cpp), and the line is told once
-  // this event is done.
+  // then takes the list for where the user is and drops the line it was
+  // just told of, so the line goes unheard. The list stays silent about
+  // itself while it has a current line (list_accessible.cpp), and the line
+  // is told once this event is done.
   in_focus_in_ = true;
   QAbstractItemView::focusInEvent(event);
   in_focus_in_ = false;

@@ -636,9 +636,9 @@ void ListBoxTest::accessibleEvents() {
 
 void ListBoxTest::focusEntersOnTheCurrentLine_data() {
   // The lines, the row selected before (-1: none), and what screen readers
-  // are told when the focus enters, in order. Told of the list itself, a
-  // reader reads the list and counts its lines one by one, and the line the
-  // user is on goes unheard; an empty list has no line to tell.
+  // are told when the focus enters, in order. Told of the list after the
+  // line, a reader drops the line, which goes unheard; an empty list has no
+  // line to tell.
   QTest::addColumn<int>("lines");
   QTest::addColumn<int>("selected");
   QTest::addColumn<QStringList>("events");
