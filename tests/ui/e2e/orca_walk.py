@@ -15,10 +15,9 @@ import argparse
 import os
 import re
 import subprocess
-import sys
 import time
 
-from xdesk import CAPTION, start_session_bus, start_x_server, stop, wait_for, write_block
+from xdesk import start_session_bus, start_x_server, stop, wait_for, write_block
 
 parser = argparse.ArgumentParser()
 parser.add_argument("binary")
