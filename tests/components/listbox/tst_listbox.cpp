@@ -110,6 +110,31 @@ struct Listening {
   Listening& operator=(const Listening&) = delete;
 };
 
+// A shown window with a list of `lines` lines ("Room 100" on) above an edit
+// box, to move the focus between them.
+struct ListWindow {
+  explicit ListWindow(int lines) {
+    window.resize(200, 200);
+    box.setGeometry(0, 0, 200, 150);
+    other.setGeometry(0, 160, 200, 30);
+    for (int i = 0; i < lines; ++i) {
+      box.Add("Room " + std::to_string(100 + i));
+    }
+    window.show();
+  }
+  // Selects `row` as the program would; -1 selects nothing.
+  void Select(int row) {
+    if (row >= 0) {
+      box.selectionModel()->setCurrentIndex(box.model()->index(row, 0),
+                                            QItemSelectionModel::ClearAndSelect);
+    }
+  }
+
+  QWidget window;
+  ListBox box{&window};
+  QLineEdit other{&window};
+};
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Lines)
@@ -598,25 +623,14 @@ void ListBoxTest::accessibleEvents() {
   QFETCH(int, move);
   QFETCH(bool, focused);
   QFETCH(QStringList, events);
-  QWidget window;
-  window.resize(200, 200);
-  ListBox box(&window);
-  box.setGeometry(0, 0, 200, 150);
-  QLineEdit other(&window);
-  other.setGeometry(0, 160, 200, 30);
-  for (int i = 0; i < 20; ++i) {
-    box.Add("Room " + std::to_string(100 + i));
-  }
-  window.show();
-  QVERIFY(QTest::qWaitForWindowActive(&window));
-  QWidget& focus = focused ? static_cast<QWidget&>(box) : other;
+  ListWindow shown(20);
+  ListBox& box = shown.box;
+  QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+  QWidget& focus = focused ? static_cast<QWidget&>(box) : shown.other;
   focus.setFocus();
   QTRY_VERIFY(focus.hasFocus());
   QTRY_VERIFY(!box.Entering());  // its line told
-  if (before >= 0) {
-    box.selectionModel()->setCurrentIndex(box.model()->index(before, 0),
-                                          QItemSelectionModel::ClearAndSelect);
-  }
+  shown.Select(before);
 
   const Listening listening;
   QVERIFY2(SetAccessibilityActive(true), "Qt's accessibility can't be switched on");
@@ -651,27 +665,15 @@ void ListBoxTest::focusEntersOnTheCurrentLine() {
   QFETCH(int, lines);
   QFETCH(int, selected);
   QFETCH(QStringList, events);
-  QWidget window;
-  window.resize(200, 200);
-  ListBox box(&window);
-  box.setGeometry(0, 0, 200, 150);
-  QLineEdit other(&window);
-  other.setGeometry(0, 160, 200, 30);
-  for (int i = 0; i < lines; ++i) {
-    box.Add("Room " + std::to_string(100 + i));
-  }
-  window.show();
-  QVERIFY(QTest::qWaitForWindowActive(&window));
-  other.setFocus();
-  QTRY_VERIFY(other.hasFocus());
-  if (selected >= 0) {
-    box.selectionModel()->setCurrentIndex(box.model()->index(selected, 0),
-                                          QItemSelectionModel::ClearAndSelect);
-  }
+  ListWindow shown(lines);
+  QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+  shown.other.setFocus();
+  QTRY_VERIFY(shown.other.hasFocus());
+  shown.Select(selected);
 
   const Listening listening;
   QVERIFY2(SetAccessibilityActive(true), "Qt's accessibility can't be switched on");
-  box.setFocus(Qt::TabFocusReason);
+  shown.box.setFocus(Qt::TabFocusReason);
   QTRY_COMPARE(recorded_events, events);
   QTest::qWait(50);  // and nothing after it
   QCOMPARE(recorded_events, events);
@@ -732,20 +734,10 @@ void ListBoxTest::contextMenuFromTheKeyboard() {
   QFETCH(int, selected);
   QFETCH(QString, first);
   QFETCH(QString, next);
-  QWidget window;
-  window.resize(200, 200);
-  ListBox box(&window);
-  box.setGeometry(0, 0, 200, 200);
-  for (int i = 0; i < 5; ++i) {
-    box.Add("Room " + std::to_string(10 + i));
-  }
-  window.show();
-  QVERIFY(QTest::qWaitForWindowActive(&window));
-  box.setFocus();
-  if (selected >= 0) {
-    box.selectionModel()->setCurrentIndex(box.model()->index(selected, 0),
-                                          QItemSelectionModel::ClearAndSelect);
-  }
+  ListWindow shown(5);
+  QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+  shown.box.setFocus();
+  shown.Select(selected);
 
   QString opened_on;
   QString moved_to;
@@ -768,7 +760,7 @@ void ListBoxTest::contextMenuFromTheKeyboard() {
     }
   });
   poll.start();
-  QTest::keyClick(&box, Qt::Key_F10, Qt::ShiftModifier);
+  QTest::keyClick(&shown.box, Qt::Key_F10, Qt::ShiftModifier);
   QCOMPARE(opened_on, first);
   QCOMPARE(moved_to, next);
 }
