@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cstddef>
 #include <exception>
@@ -29,7 +30,7 @@ void Pulse(const std::function<void()>& pulse) {
   }
 }
 
-// A line's position in the store and a key of eight of its folded bytes.
+// A line's position in the store and a key of its folded bytes (KeyCode).
 #pragma pack(push, 4)
 struct Keyed {  // 12 bytes: the scratch adds 12 bytes per line at the peak
   std::uint64_t key;
@@ -199,21 +200,87 @@ constexpr std::size_t kDiscardEvery = std::size_t{1} << 16;
 // more than it saves.
 constexpr std::size_t kTwoThreadsFrom = std::size_t{1} << 16;
 
-// Eight folded bytes of a line from `offset` on, zeros past its end.
-std::uint64_t KeyAt(const std::array<std::uint8_t, 256>& fold, std::string_view line,
-                    std::size_t offset) {
-  std::uint64_t key = 0;
-  for (std::size_t j = offset; j < offset + 8; ++j) {
-    key = (key << 8) | (j < line.size() ? fold[static_cast<std::uint8_t>(line[j])] : 0);
+// How a key holds a line's bytes: each by the rank of its folded value among
+// those of the bytes up to the highest one stored, in as few bits as the
+// ranks need. Plain text (ASCII up to 'z', 96 folded values: seven bits) then
+// gets nine bytes into a key instead of eight, and fewer keys tie: at ten
+// million random room lines the sort took about a tenth less time. The
+// highest byte is found in one quick pass; the exact set of bytes would take
+// a step per byte, which cost as much as it saved. Ranks keep the folded
+// order, and a byte folding to 0 ranks 0 as the end of a line does, so keys
+// order lines as their folded bytes do.
+struct KeyCode {
+  std::array<std::uint8_t, 256> rank{};  // of each byte, by its folded value
+  int bits = 8;                          // per byte
+  std::size_t bytes = 8;                 // per key
+
+  // The code for lines of bytes up to `highest`.
+  static KeyCode For(std::uint8_t highest) {
+    const auto& fold = FoldTable();
+    std::array<bool, 256> folded{};
+    for (std::size_t b = 0; b <= highest; ++b) {
+      folded[fold[b]] = true;
+    }
+    std::array<std::uint8_t, 256> rank_of_folded{};
+    unsigned ranks = 0;
+    for (std::size_t f = 1; f < 256; ++f) {
+      if (folded[f]) {
+        rank_of_folded[f] = static_cast<std::uint8_t>(++ranks);
+      }
+    }
+    KeyCode code;
+    code.bits = std::max(1, static_cast<int>(std::bit_width(ranks)));
+    code.bytes = 64 / static_cast<std::size_t>(code.bits);
+    for (std::size_t b = 0; b < 256; ++b) {
+      code.rank[b] = rank_of_folded[fold[b]];
+    }
+    return code;
   }
-  return key;
+
+  // The key of a line's bytes from `offset` on, the first in the highest
+  // bits, zeros past its end.
+  std::uint64_t KeyAt(std::string_view line, std::size_t offset) const {
+    if (line.size() <= offset) {
+      return 0;
+    }
+    const std::size_t end = std::min(line.size(), offset + bytes);
+    std::uint64_t key = 0;
+    for (std::size_t j = offset; j < end; ++j) {
+      key = (key << bits) | rank[static_cast<std::uint8_t>(line[j])];
+    }
+    return key << (64 - static_cast<int>(end - offset) * bits);
+  }
+};
+
+// How many bytes the lines `ids` start with, alike once folded, as `head`
+// does for its length at most.
+std::size_t SharedStart(const LineStore& store, std::string_view head, const Id* ids,
+                        std::size_t count, Stepper& stepper) {
+  const auto& fold = FoldTable();
+  std::size_t shared = head.size();
+  for (std::size_t done = 0; done < count && shared != 0;) {
+    const std::size_t end = std::min(count, done + kDiscardEvery);
+    for (std::size_t i = done; i < end; ++i) {
+      const std::string_view line = store.Line(ids[i]);
+      const std::size_t limit = std::min(shared, line.size());
+      std::size_t alike = 0;
+      while (alike < limit && fold[static_cast<std::uint8_t>(line[alike])] ==
+                                  fold[static_cast<std::uint8_t>(head[alike])]) {
+        ++alike;
+      }
+      shared = alike;
+    }
+    stepper.Step(end - done);
+    done = end;
+  }
+  return shared;
 }
 
 // Orders keyed lines of one store, as one thread's share of the work.
 class KeyedSort {
  public:
-  KeyedSort(const LineStore& store, const std::function<void()>& pulse)
-      : store_(store), fold_(FoldTable()), stepper_(pulse) {}
+  KeyedSort(const LineStore& store, const KeyCode& code, Stepper& stepper)
+      : store_(store), code_(code), stepper_(stepper) {}
 
   // Keys the lines `ids` from `offset` on into `keyed`, giving back the
   // memory of the ids done with when `discard`; returns which key bits vary
@@ -224,7 +291,7 @@ class KeyedSort {
     for (std::size_t done = 0; done < count;) {
       const std::size_t end = std::min(count, done + kDiscardEvery);
       for (std::size_t i = done; i < end; ++i) {
-        keyed[i] = {KeyAt(fold_, store_.Line(ids[i]), offset), ids[i]};
+        keyed[i] = {code_.KeyAt(store_.Line(ids[i]), offset), ids[i]};
         any |= keyed[i].key;
         all &= keyed[i].key;
       }
@@ -257,7 +324,7 @@ class KeyedSort {
     }
   }
 
-  // Lines whose keys tie are sorted on their next eight folded bytes, and so
+  // Lines whose keys tie are sorted on the key of their next bytes, and so
   // on while the lines go on; lines are compared whole only where they tie to
   // their ends. Without the further keys a file of many rooms sharing a
   // number and a name's first letters ("Room 12: Hall 1", "Room 12: Hall
@@ -293,14 +360,14 @@ class KeyedSort {
           const std::string_view line = store_.Line(k->position);
           goes_on = goes_on || line.size() > offset;
           copies = copies && line == head;
-          k->key = KeyAt(fold_, line, offset);
+          k->key = code_.KeyAt(line, offset);
           any |= k->key;
           all &= k->key;
           stepper_.Step();
         }
         if (goes_on) {
           SortByKey(run, run_end, any ^ all);
-          Refine(run, run_end, offset + 8);
+          Refine(run, run_end, offset + code_.bytes);
         } else if (copies) {  // common: many rooms of one number with one name
           std::sort(run, run_end,
                     [](const Keyed& a, const Keyed& b) { return a.position < b.position; });
@@ -316,14 +383,30 @@ class KeyedSort {
     }
   }
 
+  // Puts the positions of `count` keyed lines back into `ids`, giving back
+  // the keys' memory as it goes when `discard`.
+  void Unkey(Keyed* keyed, std::size_t count, Id* ids, bool discard) {
+    for (std::size_t done = 0; done < count;) {
+      const std::size_t end = std::min(count, done + kDiscardEvery);
+      for (std::size_t i = done; i < end; ++i) {
+        ids[i] = keyed[i].position;
+      }
+      stepper_.Step(end - done);
+      if (discard) {
+        DiscardMemory(keyed + done, (end - done) * sizeof(Keyed));
+      }
+      done = end;
+    }
+  }
+
   static bool ByKey(const Keyed& a, const Keyed& b) {
     return a.key != b.key ? a.key < b.key : a.position < b.position;
   }
 
  private:
   const LineStore& store_;
-  const std::array<std::uint8_t, 256>& fold_;
-  Stepper stepper_;
+  const KeyCode& code_;
+  Stepper& stepper_;
 };
 
 }  // namespace
@@ -336,7 +419,7 @@ void SortLineIds(Id* first, Id* last, const LineStore& store,
     return;
   }
   // Comparing lines means reading them from all over memory. So the sort is
-  // by a key of eight folded bytes kept with each line's position in the
+  // by a key of folded bytes (KeyCode) kept with each line's position in the
   // store, taken after the start every line of the run shares ("Room ");
   // lines are read only to order those whose keys tie, a run of them at a
   // time. The position breaks ties between equal lines: a line added later is
@@ -363,35 +446,37 @@ void SortLineIds(Id* first, Id* last, const LineStore& store,
     return;
   }
   keyed.Extend(count);
-  const auto& fold = FoldTable();
 
-  const std::string_view head = store.Line(first[0]);
-  std::size_t shared = head.size();
-  for (const Id* id = first + 1; id != last && shared != 0; ++id) {
-    const std::string_view line = store.Line(*id);
-    const std::size_t limit = std::min(shared, line.size());
-    std::size_t i = 0;
-    while (i < limit &&
-           fold[static_cast<std::uint8_t>(line[i])] == fold[static_cast<std::uint8_t>(head[i])]) {
-      ++i;
-    }
-    shared = i;
-  }
-
-  // Big lists are keyed and sorted in two halves at once: this thread's,
-  // which pulses, and a helper's.
-  KeyedSort here(store, pulse);
+  // Big lists are keyed and sorted in two halves at once: this
+  // thread's, which pulses, and a helper's.
+  const bool two = count >= kTwoThreadsFrom;
+  const std::size_t half = two ? count / 2 : count;
   const std::function<void()> no_pulse;
-  KeyedSort helper(store, no_pulse);
+  Stepper here_steps(pulse);
+  Stepper helper_steps(no_pulse);
+  const std::string_view head = store.Line(first[0]);
+  // The start every line shares, and meanwhile the highest byte stored,
+  // which bounds the key's code.
+  std::size_t shared = 0;
+  std::uint8_t highest = 0;
+  if (two) {
+    BothAtOnce([&] { shared = SharedStart(store, head, first, count, here_steps); },
+               [&] { highest = store.HighestByte(); }, pulse);
+  } else {
+    shared = SharedStart(store, head, first, count, here_steps);
+    highest = store.HighestByte();
+  }
+  const KeyCode code = KeyCode::For(highest);
+  KeyedSort here(store, code, here_steps);
+  KeyedSort helper(store, code, helper_steps);
   std::uint64_t varying = 0;
   // Where no one reads the ids meanwhile, the memory of those keyed is given
   // back as the keys take it, and the keys' as the ids come back: at its peak
   // the sort then holds the keys alone.
   const bool discard = ids_unread && count >= kDiscardEvery;
-  if (count < kTwoThreadsFrom) {
+  if (!two) {
     varying = here.Fill(first, count, keyed.data(), shared, discard);
   } else {
-    const std::size_t half = count / 2;
     std::uint64_t other_varying = 0;
     BothAtOnce([&] { varying = here.Fill(first, half, keyed.data(), shared, discard); },
                [&] {
@@ -405,9 +490,9 @@ void SortLineIds(Id* first, Id* last, const LineStore& store,
   // Lines read in order (a file already sorted, or one line over and over)
   // need no sort by key at all, only their ties looked into.
   if (std::is_sorted(keyed.begin(), keyed.end(), KeyedSort::ByKey)) {
-    here.Refine(keyed.begin(), keyed.end(), shared + 8);
-  } else if (count < kTwoThreadsFrom) {
-    here.Sort(keyed.begin(), keyed.end(), 0, varying, shared + 8);
+    here.Refine(keyed.begin(), keyed.end(), shared + code.bytes);
+  } else if (!two) {
+    here.Sort(keyed.begin(), keyed.end(), 0, varying, shared + code.bytes);
   } else {
     // The first pass's buckets, shared out in two runs of about the same
     // size; a run of equal keys never spans two buckets.
@@ -419,25 +504,23 @@ void SortLineIds(Id* first, Id* last, const LineStore& store,
     }
     const auto sort_buckets = [&](KeyedSort& sort, std::size_t low, std::size_t high) {
       for (std::size_t b = low; b < high; ++b) {
-        sort.Sort(buckets.starts[b], buckets.starts[b + 1], buckets.digit + 1, varying, shared + 8);
+        sort.Sort(buckets.starts[b], buckets.starts[b + 1], buckets.digit + 1, varying,
+                  shared + code.bytes);
       }
     };
     if (buckets.digit >= 8) {
-      here.Refine(keyed.begin(), keyed.end(), shared + 8);  // every key ties
+      here.Refine(keyed.begin(), keyed.end(), shared + code.bytes);  // every key ties
     } else {
       BothAtOnce([&] { sort_buckets(here, 0, split); }, [&] { sort_buckets(helper, split, 256); },
                  pulse);
     }
   }
-  for (std::size_t done = 0; done < count;) {
-    const std::size_t end = std::min(count, done + kDiscardEvery);
-    for (std::size_t i = done; i < end; ++i) {
-      first[i] = keyed[i].position;
-    }
-    if (discard) {
-      DiscardMemory(keyed.data() + done, (end - done) * sizeof(Keyed));
-    }
-    done = end;
+  if (two) {
+    BothAtOnce([&] { here.Unkey(keyed.data(), half, first, discard); },
+               [&] { helper.Unkey(keyed.data() + half, count - half, first + half, discard); },
+               pulse);
+  } else {
+    here.Unkey(keyed.data(), count, first, discard);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "listcore/line_store.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -28,6 +29,16 @@ LineStore::Position LineStore::Append(std::string_view line) {
     std::memcpy(at + 1, line.data(), line.size());
   }
   return static_cast<Position>(position);
+}
+
+std::uint8_t LineStore::HighestByte() const {
+  // One pass the compiler turns into wide comparisons.
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(bytes_.data());
+  std::uint8_t highest = 0;
+  for (std::size_t i = 0; i < bytes_.size(); ++i) {
+    highest = std::max(highest, bytes[i]);
+  }
+  return highest;
 }
 
 void LineStore::Clear() {

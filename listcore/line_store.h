@@ -61,6 +61,10 @@ class LineStore {
   std::size_t Bytes() const {
     return bytes_.size();
   }
+  // The highest byte value of the table, lengths included: every line's
+  // bytes are at most this.
+  std::uint8_t HighestByte() const;
+
   // Memory held, in bytes.
   std::size_t AllocatedBytes() const {
     return bytes_.AllocatedBytes();

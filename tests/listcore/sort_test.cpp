@@ -279,6 +279,33 @@ std::vector<LineSet> LineSets() {
     }
     sets.push_back({"EveryByteValue", Shuffled(lines, 5)});
   }
+  // A key holds more bytes the fewer byte values the store holds (lengths
+  // included): up to 0x10, twelve; '?' ten; '@' and 'z' nine; 0xFF eight.
+  // Lines alike for one, two and three keys' worth, then parting, ending
+  // before, at and after each key's end.
+  for (const auto& [name, highest] :
+       std::vector<std::pair<std::string, int>>{{"BytesUpTo0x10", 0x10},
+                                                {"BytesUpToQuestionMark", '?'},
+                                                {"BytesUpToAt", '@'},
+                                                {"BytesUpToLowerZ", 'z'},
+                                                {"BytesUpTo0xFF", 0xFF}}) {
+    std::mt19937 random(static_cast<unsigned>(highest));
+    std::string alphabet;
+    for (int b = std::max(0, highest - 5); b <= highest; ++b) {
+      alphabet.push_back(static_cast<char>(b));
+    }
+    alphabet.push_back('\0');
+    Lines lines{std::string(1, static_cast<char>(highest))};
+    const int longest = std::min(highest, 40);
+    for (int i = 0; i < 4000; ++i) {
+      const std::string alike(static_cast<std::size_t>(random() % (longest + 1)),
+                              alphabet[random() % 2]);
+      std::string line = AnyCase(random, alike + RandomBytes(random, alphabet, 4));
+      line.resize(std::min<std::size_t>(line.size(), static_cast<std::size_t>(longest)));
+      lines.push_back(line);
+    }
+    sets.push_back({name, Shuffled(lines, 14)});
+  }
   {
     Lines lines;
     for (int i = 0; i < 1000; ++i) {
