@@ -6,29 +6,11 @@
 
 namespace marrowick {
 
-namespace {
-
-constexpr std::uint64_t kPositions = std::uint64_t{1} << 32;
-
-}  // namespace
-
-LineStore::Position LineStore::Append(std::string_view line) {
-  if (line.size() > kMaxLineBytes) {
+void LineStore::RefuseLine(std::size_t length) {
+  if (length > kMaxLineBytes) {
     throw std::length_error("line too long for the store");
   }
-  const std::size_t record = RecordBytes(line.size());
-  const std::size_t position = bytes_.size();
-  if (position + record > kPositions) {
-    throw std::length_error("line store full");
-  }
-  bytes_.Reserve(position + record);  // the one step that can fail
-
-  char* at = bytes_.Extend(record);
-  *at = static_cast<char>(line.size());
-  if (!line.empty()) {
-    std::memcpy(at + 1, line.data(), line.size());
-  }
-  return static_cast<Position>(position);
+  throw std::length_error("line store full");
 }
 
 std::uint8_t LineStore::HighestByte() const {

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "os/large_array.h"
@@ -52,7 +53,18 @@ class LineStore {
   // Adds a line of at most kMaxLineBytes and returns its position. Throws
   // std::bad_alloc when memory runs out and std::length_error when the
   // positions do or the line is too long; either way nothing changed.
-  Position Append(std::string_view line);
+  Position Append(std::string_view line) {
+    const std::size_t position = bytes_.size();
+    const std::size_t record = RecordBytes(line.size());
+    if (line.size() > kMaxLineBytes || position + record > kPositions) {
+      RefuseLine(line.size());
+    }
+    bytes_.Reserve(position + record);  // the one step that can fail
+    char* at = bytes_.Extend(record);
+    *at = static_cast<char>(line.size());
+    CopyShort(at + 1, line);
+    return static_cast<Position>(position);
+  }
 
   // Removes every line and gives the memory back.
   void Clear();
@@ -76,6 +88,26 @@ class LineStore {
   }
 
  private:
+  static constexpr std::uint64_t kPositions = std::uint64_t{1} << 32;
+
+  [[noreturn]] static void RefuseLine(std::size_t length);
+
+  // Copies the line's bytes without a call for lines as short as rooms': two
+  // copies of a fixed size that may overlap.
+  static void CopyShort(char* to, std::string_view line) {
+    const char* from = line.data();
+    const std::size_t n = line.size();
+    if (n >= 16 && n <= 32) {
+      std::memcpy(to, from, 16);
+      std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8 && n < 16) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n != 0) {
+      std::memcpy(to, from, n);
+    }
+  }
+
   LargeArray<char> bytes_;
 };
 
