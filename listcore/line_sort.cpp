@@ -447,7 +447,7 @@ void SortLineIds(Id* first, Id* last, const LineStore& store,
   }
   keyed.Extend(count);
 
-  // Big lists are keyed and sorted in two halves at once: this
+  // Big lists are scanned, keyed and sorted in two halves at once: this
   // thread's, which pulses, and a helper's.
   const bool two = count >= kTwoThreadsFrom;
   const std::size_t half = two ? count / 2 : count;
@@ -455,13 +455,19 @@ void SortLineIds(Id* first, Id* last, const LineStore& store,
   Stepper here_steps(pulse);
   Stepper helper_steps(no_pulse);
   const std::string_view head = store.Line(first[0]);
-  // The start every line shares, and meanwhile the highest byte stored,
-  // which bounds the key's code.
+  // The start every line shares, and the highest byte stored, which bounds
+  // the key's code; the helper finds that first, then looks at its half.
   std::size_t shared = 0;
   std::uint8_t highest = 0;
   if (two) {
-    BothAtOnce([&] { shared = SharedStart(store, head, first, count, here_steps); },
-               [&] { highest = store.HighestByte(); }, pulse);
+    std::size_t other = 0;
+    BothAtOnce([&] { shared = SharedStart(store, head, first, half, here_steps); },
+               [&] {
+                 highest = store.HighestByte();
+                 other = SharedStart(store, head, first + half, count - half, helper_steps);
+               },
+               pulse);
+    shared = std::min(shared, other);
   } else {
     shared = SharedStart(store, head, first, count, here_steps);
     highest = store.HighestByte();
