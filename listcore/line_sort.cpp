@@ -248,7 +248,8 @@ struct KeyCode {
     for (std::size_t j = offset; j < end; ++j) {
       key = (key << bits) | rank[static_cast<std::uint8_t>(line[j])];
     }
-    return key << (64 - static_cast<int>(end - offset) * bits);
+    const int spare = 64 - static_cast<int>(end - offset) * bits;
+    return spare < 64 ? key << spare : 0;
   }
 };
 
