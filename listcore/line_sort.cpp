@@ -424,8 +424,9 @@ void SortLineIds(Id* first, Id* last, const LineStore& store,
   // store, taken after the start every line of the run shares ("Room ");
   // lines are read only to order those whose keys tie, a run of them at a
   // time. The position breaks ties between equal lines: a line added later is
-  // stored after, so they keep their order.
-  LargeArray<Keyed> keyed;
+  // stored after, so they keep their order. The keys last this sort only:
+  // small pages (os/large_array.h), which cost less fresh, do.
+  LargeArray<Keyed> keyed(Pages::kSmall);
   try {
     if (scratch_fits(count * sizeof(Keyed))) {
       keyed.Reserve(count);

@@ -19,6 +19,16 @@ namespace marrowick {
 // Blocks from this size on are mapped; smaller ones come from operator new.
 inline constexpr std::size_t kLargeFrom = std::size_t{64} << 10;
 
+// The pages a mapped block asks the system for (Linux; Windows has one kind).
+// Huge pages cost one fault per 2 MiB and keep random reads over a large
+// table cheap. But a virtual machine that hands memory freed for a while back
+// to its host (free page reporting) must fetch each fresh huge page back
+// whole: 2 to 2.6 ms per MB measured, where small pages, taken from memory it
+// still holds, cost 0.7 ms per MB; warm, huge pages cost 0.3 ms per MB and
+// small ones 0.5. So small pages suit a table that lives only through one
+// read or sort and is written and read in order.
+enum class Pages { kHuge, kSmall };
+
 // What a block asked for with `bytes` really holds: mapped ones are whole
 // pages, and whole huge pages from 2 MiB on (Linux), or whole 64 KiB units
 // (Windows).
@@ -34,7 +44,8 @@ std::size_t GrownBytes(std::size_t held, std::size_t needed);
 // A block of BlockBytes(bytes) bytes holding the first `used` bytes of
 // `block` (nullptr when `held` is 0), which is given back. nullptr when the
 // system has no memory left; `block` is then untouched.
-void* ResizeBlock(void* block, std::size_t held, std::size_t used, std::size_t bytes) noexcept;
+void* ResizeBlock(void* block, std::size_t held, std::size_t used, std::size_t bytes,
+                  Pages pages = Pages::kHuge) noexcept;
 
 // Gives back a block of `held` bytes from ResizeBlock.
 void FreeBlock(void* block, std::size_t held) noexcept;
@@ -51,7 +62,7 @@ class LargeArray {
   static_assert(std::is_trivially_copyable_v<T>);
 
  public:
-  LargeArray() = default;
+  explicit LargeArray(Pages pages = Pages::kHuge) : pages_(pages) {}
   ~LargeArray() { Release(); }
   LargeArray(const LargeArray&) = delete;
   LargeArray& operator=(const LargeArray&) = delete;
@@ -89,7 +100,7 @@ class LargeArray {
       throw std::bad_alloc();
     }
     const std::size_t bytes = GrownBytes(held_, count * sizeof(T));
-    void* block = ResizeBlock(data_, held_, size_ * sizeof(T), bytes);
+    void* block = ResizeBlock(data_, held_, size_ * sizeof(T), bytes, pages_);
     if (block == nullptr) {
       throw std::bad_alloc();
     }
@@ -125,6 +136,7 @@ class LargeArray {
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
   std::size_t held_ = 0;  // bytes of the block, which may hold part of one more value
+  Pages pages_;
 };
 
 }  // namespace marrowick

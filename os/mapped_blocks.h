@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "os/large_array.h"
+
 namespace marrowick::mapped {
 
 // Past this size a table grows by whole units of it (a 2 MiB huge page on
@@ -12,10 +14,11 @@ namespace marrowick::mapped {
 std::size_t GrowthUnit();
 // A fresh block of `bytes` (a BlockBytes() size of at least kLargeFrom), or
 // nullptr.
-void* Map(std::size_t bytes) noexcept;
+void* Map(std::size_t bytes, Pages pages) noexcept;
 // The mapped `block` of `held` bytes, the first `used` of them kept, as a
 // block of `bytes`; nullptr, with `block` untouched, when that can't be had.
-void* Grow(void* block, std::size_t held, std::size_t used, std::size_t bytes) noexcept;
+void* Grow(void* block, std::size_t held, std::size_t used, std::size_t bytes,
+           Pages pages) noexcept;
 void Unmap(void* block, std::size_t held) noexcept;
 // Gives back the memory of the whole pages in [begin, begin + bytes) where the
 // system can; they read as unspecified until written again.

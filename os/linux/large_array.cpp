@@ -44,7 +44,21 @@ char* MapAligned(std::size_t bytes) {
   return start + head;
 }
 
-void* MapLarge(std::size_t bytes) {
+// Asks for the pages a block should have: a hint, fine if refused. Small
+// pages are asked for outright, where the system would otherwise give huge
+// ones to every mapping.
+void AdvisePages(void* block, std::size_t bytes, Pages pages) {
+  ::madvise(block, bytes, pages == Pages::kHuge ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
+}
+
+void* MapLarge(std::size_t bytes, Pages pages) {
+  if (pages == Pages::kSmall) {
+    void* memory = Map(bytes);
+    if (memory != nullptr) {
+      AdvisePages(memory, bytes, pages);
+    }
+    return memory;
+  }
   if (bytes < kHugePage) {
     return Map(bytes);
   }
@@ -53,31 +67,32 @@ void* MapLarge(std::size_t bytes) {
     memory = Map(bytes);  // short of address space: unaligned will do
   }
   if (memory != nullptr) {
-    ::madvise(memory, bytes, MADV_HUGEPAGE);  // a hint: fine if refused
+    AdvisePages(memory, bytes, pages);
   }
   return memory;
 }
 
 // Moves the pages of a mapped block to a larger mapping.
-void* GrowMapped(void* block, std::size_t held, std::size_t bytes) {
+void* GrowMapped(void* block, std::size_t held, std::size_t bytes, Pages pages) {
   // In place when the addresses after the block are free: nothing moves. A
-  // block that outgrows 2 MiB moves once, to an aligned place, unless it is
-  // there already: a fault in an aligned 2 MiB then takes one huge page.
+  // block in huge pages that outgrows 2 MiB moves once, to an aligned place,
+  // unless it is there already: a fault in an aligned 2 MiB then takes one
+  // huge page.
   const bool aligned = reinterpret_cast<std::uintptr_t>(block) % kHugePage == 0;
   void* grown = MAP_FAILED;
-  if (bytes < kHugePage || aligned) {
+  if (bytes < kHugePage || aligned || pages == Pages::kSmall) {
     grown = ::mremap(block, held, bytes, 0);
   }
   if (grown != MAP_FAILED) {
-    return grown;
+    return grown;  // a mapping keeps the pages it asked for
   }
   // Elsewhere, 2 MiB aligned so that huge pages move whole. This maps the new
   // size before the old goes, so it needs more address space than the last
   // resort below.
-  if (bytes >= kHugePage) {
+  if (bytes >= kHugePage && pages == Pages::kHuge) {
     if (char* aligned = MapAligned(bytes)) {
       if (::mremap(block, held, held, MREMAP_MAYMOVE | MREMAP_FIXED, aligned) != MAP_FAILED) {
-        ::madvise(aligned, bytes, MADV_HUGEPAGE);
+        AdvisePages(aligned, bytes, pages);
         return aligned;
       }
       ::munmap(aligned, bytes);
@@ -103,13 +118,14 @@ std::size_t GrowthUnit() {
   return kHugePage;
 }
 
-void* Map(std::size_t bytes) noexcept {
-  return MapLarge(bytes);
+void* Map(std::size_t bytes, Pages pages) noexcept {
+  return MapLarge(bytes, pages);
 }
 
-void* Grow(void* block, std::size_t held, std::size_t /*used*/, std::size_t bytes) noexcept {
+void* Grow(void* block, std::size_t held, std::size_t /*used*/, std::size_t bytes,
+           Pages pages) noexcept {
   // The pages move: what is not used yet costs nothing to take along.
-  return GrowMapped(block, held, bytes);
+  return GrowMapped(block, held, bytes, pages);
 }
 
 void Unmap(void* block, std::size_t held) noexcept {

@@ -110,11 +110,14 @@ std::size_t GrowthUnit() {
   return kGranule;
 }
 
-void* Map(std::size_t bytes) noexcept {
+// Windows gives large pages only to a process with the right to lock memory,
+// so every block takes the usual ones.
+void* Map(std::size_t bytes, Pages /*pages*/) noexcept {
   return MapLarge(bytes);
 }
 
-void* Grow(void* block, std::size_t held, std::size_t used, std::size_t bytes) noexcept {
+void* Grow(void* block, std::size_t held, std::size_t used, std::size_t bytes,
+           Pages /*pages*/) noexcept {
   return ResizeMapped(block, held, used, bytes);
 }
 

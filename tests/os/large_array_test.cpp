@@ -17,9 +17,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <new>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -278,6 +280,61 @@ TEST(LargeArrayTest, GrowsElsewhereWhenTheAddressesAfterItAreAnothers) {
   ASSERT_EQ(::VirtualQuery(other, &region, sizeof region), sizeof region);
   EXPECT_EQ(region.State, static_cast<DWORD>(MEM_RESERVE)) << "the other reservation was taken";
   ::VirtualFree(other, 0, MEM_RELEASE);
+}
+#endif
+
+#if !defined(_WIN32)
+// The kernel's flags for the mapping holding `address` ("hg": huge pages
+// asked for, "nh": refused), from /proc/self/smaps.
+std::string VmFlagsOf(const void* address) {
+  std::ifstream smaps("/proc/self/smaps");
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  bool inside = false;
+  for (std::string line; std::getline(smaps, line);) {
+    std::uintptr_t start = 0;
+    std::uintptr_t end = 0;
+    char dash = 0;
+    std::istringstream fields(line);
+    if (fields >> std::hex >> start >> dash >> end && dash == '-') {
+      inside = start <= at && at < end;
+    } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+      return line;
+    }
+  }
+  return {};
+}
+
+bool HasFlag(const std::string& flags, const std::string& flag) {
+  return (flags + " ").find(" " + flag + " ") != std::string::npos;
+}
+
+// A table keeps the pages it asked for through every growth, in place and
+// moved: lists' lines in huge pages, the read's and the sort's passing tables
+// in small ones.
+TEST(LargeArrayTest, KeepsThePagesItAskedForAsItGrows) {
+  for (const auto pages : {marrowick::Pages::kHuge, marrowick::Pages::kSmall}) {
+    const bool huge = pages == marrowick::Pages::kHuge;
+    SCOPED_TRACE(huge ? "huge pages" : "small pages");
+    LargeArray<Entry> table(pages);
+    int growths = 0;
+    while (table.AllocatedBytes() < 16 * kMiB) {
+      const std::size_t held = table.AllocatedBytes();
+      table.Reserve(table.size() + 1);
+      table.PushBack(EntryFor(table.size()));
+      // Huge pages are asked for from 2 MiB on, small ones from the first
+      // mapped block.
+      if (table.AllocatedBytes() == held ||
+          table.AllocatedBytes() < (huge ? kHugePage : kLargeFrom)) {
+        continue;
+      }
+      ++growths;
+      const std::string flags = VmFlagsOf(table.data());
+      ASSERT_EQ(HasFlag(flags, "hg"), huge) << flags << " at " << table.AllocatedBytes();
+      ASSERT_EQ(HasFlag(flags, "nh"), !huge) << flags << " at " << table.AllocatedBytes();
+    }
+    EXPECT_GT(growths, 4);
+    EXPECT_EQ(FirstWrong(table), table.size());
+  }
 }
 #endif
 
