@@ -25,8 +25,9 @@ inline constexpr std::size_t kLargeFrom = std::size_t{64} << 10;
 // to its host (free page reporting) must fetch each fresh huge page back
 // whole: 2 to 2.6 ms per MB measured, where small pages, taken from memory it
 // still holds, cost 0.7 ms per MB; warm, huge pages cost 0.3 ms per MB and
-// small ones 0.5. So small pages suit a table that lives only through one
-// read or sort and is written and read in order.
+// small ones 0.5. The list's tables take small pages: a read of ten million
+// rooms after the machine idled took 0.22 s to add its lines in them, against
+// 0.31-0.48 s in huge pages, and 0.21-0.24 s against 0.16-0.17 s warm.
 enum class Pages { kHuge, kSmall };
 
 // What a block asked for with `bytes` really holds: mapped ones are whole

@@ -1,12 +1,10 @@
-// Linux: from 64 KiB on, blocks are mapped in 2 MiB aligned pieces that may be
-// backed by huge pages, and grown with mremap.
+// Linux: from 64 KiB on, blocks are mapped, grown with mremap, and asked to be
+// backed by huge pages (in 2 MiB aligned pieces) or by small ones, as their
+// table chose (os/large_array.h says which costs what).
 //
-// Why mapped: a fresh page costs a fault on first touch, and on a virtual
-// machine faults are dear (about 3 ms per MB measured), so filling a list of a
-// million lines spent more time faulting than storing. A 2 MiB page takes one
-// fault where 4 KiB pages take 512. And when malloc frees a block it had
-// mapped, it keeps later blocks up to that size in its heap, where holes would
-// stay resident.
+// Why mapped: pages move to a larger block instead of being copied. And when
+// malloc frees a block it had mapped, it keeps later blocks up to that size in
+// its heap, where holes would stay resident.
 #include "os/large_array.h"
 #include "os/mapped_blocks.h"
 
