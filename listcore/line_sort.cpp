@@ -11,6 +11,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "listcore/line_order.h"
 #include "os/large_array.h"
@@ -42,19 +43,47 @@ static_assert(sizeof(Keyed) == kSortBytesPerLine);
 // Calls the pulse every kPulseEvery + 1 steps.
 class Stepper {
  public:
-  explicit Stepper(const std::function<void()>& pulse) : pulse_(pulse) {}
+  explicit Stepper(const std::function<void()>& pulse) : pulse_(&pulse) {}
   void Step(std::size_t steps = 1) {
     stepped_ += steps;
     if (stepped_ > kPulseEvery) {
       stepped_ = 0;
-      Pulse(pulse_);
+      Pulse(*pulse_);
     }
+  }
+  // Runs `work` with these steps calling `pulse`: a helper's share, when it
+  // runs on the pulsing thread after all.
+  template <typename Work>
+  void PulsingWith(const std::function<void()>& pulse, Work&& work) {
+    struct Restore {
+      Stepper& stepper;
+      const std::function<void()>* own;
+      ~Restore() { stepper.pulse_ = own; }
+    } restore{*this, std::exchange(pulse_, &pulse)};
+    work();
   }
 
  private:
-  const std::function<void()>& pulse_;
+  const std::function<void()>* pulse_;
   std::size_t stepped_ = 0;
 };
+
+// Whether [from, to) is in the order of `less`, looked at in runs of
+// kPulseEvery + 1 with a step for each.
+template <typename T, typename Less>
+bool SortedBy(const T* from, const T* to, Less less, Stepper& stepper) {
+  constexpr std::ptrdiff_t kRun = kPulseEvery + 1;
+  for (const T* at = from; at != to;) {
+    const T* const end = to - at > kRun ? at + kRun : to;
+    // A run's last item is compared with the next run's first as well.
+    if (!std::is_sorted(at, end == to ? end : end + 1, less)) {
+      return false;
+    }
+    stepper.Step(static_cast<std::size_t>(end - at));
+    at = end;
+  }
+  return true;
+}
 
 // How far ahead the lines of a run are fetched while it is keyed.
 constexpr std::ptrdiff_t kAhead = 16;
@@ -162,9 +191,12 @@ void RadixSortKeys(Keyed* from, Keyed* to, int digit, std::uint64_t varying, Ste
 }
 
 // Runs `main` here and `other` on a second thread, when one can be had, and
-// returns when both are done; the pulse keeps running meanwhile.
+// returns when both are done; the pulse keeps running meanwhile. Without a
+// thread (at a memory limit, say) `other` runs here after `main`, its steps
+// (`other_steps`) pulsing.
 template <typename Main, typename Other>
-void BothAtOnce(Main&& main, Other&& other, const std::function<void()>& pulse) {
+void BothAtOnce(Main&& main, Other&& other, const std::function<void()>& pulse,
+                Stepper& other_steps) {
   std::atomic<bool> done{false};
   std::exception_ptr failed;
   std::thread helper;
@@ -179,7 +211,7 @@ void BothAtOnce(Main&& main, Other&& other, const std::function<void()>& pulse) 
     });
   } catch (const std::system_error&) {
     main();
-    other();  // no thread to be had: one after the other
+    other_steps.PulsingWith(pulse, other);
     return;
   }
   main();
@@ -253,6 +285,18 @@ struct KeyCode {
   }
 };
 
+// The highest byte of the store, a block at a time: every line's bytes are at
+// most this.
+std::uint8_t HighestByte(const LineStore& store, Stepper& stepper) {
+  constexpr std::size_t kBlock = std::size_t{1} << 18;
+  std::uint8_t highest = 0;
+  for (std::size_t at = 0; at < store.Bytes(); at += kBlock) {
+    highest = std::max(highest, store.HighestByte(at, std::min(store.Bytes(), at + kBlock)));
+    stepper.Step(kBlock / 16);  // a byte is looked at in far less time than a line
+  }
+  return highest;
+}
+
 // How many bytes the lines `ids` start with, alike once folded, as `head`
 // does for its length at most.
 std::size_t SharedStart(const LineStore& store, std::string_view head, const Id* ids,
@@ -320,7 +364,7 @@ class KeyedSort {
   // Orders [from, to) by key, equal keys by position: the order of lines
   // whose keys from `offset` on are all there is to them.
   void SortByKey(Keyed* from, Keyed* to, std::uint64_t varying) {
-    if (!std::is_sorted(from, to, ByKey)) {
+    if (!SortedBy(from, to, ByKey, stepper_)) {
       RadixSortKeys(from, to, 0, varying, stepper_);
     }
   }
@@ -370,8 +414,16 @@ class KeyedSort {
           SortByKey(run, run_end, any ^ all);
           Refine(run, run_end, offset + code_.bytes);
         } else if (copies) {  // common: many rooms of one number with one name
-          std::sort(run, run_end,
-                    [](const Keyed& a, const Keyed& b) { return a.position < b.position; });
+          // A read's copies come in the order they were added: nothing to do.
+          const auto by_position = [](const Keyed& a, const Keyed& b) {
+            return a.position < b.position;
+          };
+          if (!SortedBy(run, run_end, by_position, stepper_)) {
+            std::sort(run, run_end, [&](const Keyed& a, const Keyed& b) {
+              stepper_.Step();
+              return by_position(a, b);
+            });
+          }
         } else {
           std::sort(run, run_end, [this](const Keyed& a, const Keyed& b) {
             stepper_.Step();
@@ -465,14 +517,14 @@ void SortLineIds(Id* first, Id* last, const LineStore& store,
     std::size_t other = 0;
     BothAtOnce([&] { shared = SharedStart(store, head, first, half, here_steps); },
                [&] {
-                 highest = store.HighestByte();
+                 highest = HighestByte(store, helper_steps);
                  other = SharedStart(store, head, first + half, count - half, helper_steps);
                },
-               pulse);
+               pulse, helper_steps);
     shared = std::min(shared, other);
   } else {
     shared = SharedStart(store, head, first, count, here_steps);
-    highest = store.HighestByte();
+    highest = HighestByte(store, here_steps);
   }
   const KeyCode code = KeyCode::For(highest);
   KeyedSort here(store, code, here_steps);
@@ -491,13 +543,13 @@ void SortLineIds(Id* first, Id* last, const LineStore& store,
                  other_varying =
                      helper.Fill(first + half, count - half, keyed.data() + half, shared, discard);
                },
-               pulse);
+               pulse, helper_steps);
     // Keys can vary between the halves too.
     varying |= other_varying | (keyed[0].key ^ keyed[half].key);
   }
   // Lines read in order (a file already sorted, or one line over and over)
   // need no sort by key at all, only their ties looked into.
-  if (std::is_sorted(keyed.begin(), keyed.end(), KeyedSort::ByKey)) {
+  if (SortedBy(keyed.begin(), keyed.end(), KeyedSort::ByKey, here_steps)) {
     here.Refine(keyed.begin(), keyed.end(), shared + code.bytes);
   } else if (!two) {
     here.Sort(keyed.begin(), keyed.end(), 0, varying, shared + code.bytes);
@@ -520,13 +572,13 @@ void SortLineIds(Id* first, Id* last, const LineStore& store,
       here.Refine(keyed.begin(), keyed.end(), shared + code.bytes);  // every key ties
     } else {
       BothAtOnce([&] { sort_buckets(here, 0, split); }, [&] { sort_buckets(helper, split, 256); },
-                 pulse);
+                 pulse, helper_steps);
     }
   }
   if (two) {
     BothAtOnce([&] { here.Unkey(keyed.data(), half, first, discard); },
                [&] { helper.Unkey(keyed.data() + half, count - half, first + half, discard); },
-               pulse);
+               pulse, helper_steps);
   } else {
     here.Unkey(keyed.data(), count, first, discard);
   }

@@ -13,11 +13,11 @@ void LineStore::RefuseLine(std::size_t length) {
   throw std::length_error("line store full");
 }
 
-std::uint8_t LineStore::HighestByte() const {
+std::uint8_t LineStore::HighestByte(std::size_t from, std::size_t to) const {
   // One pass the compiler turns into wide comparisons.
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(bytes_.data());
   std::uint8_t highest = 0;
-  for (std::size_t i = 0; i < bytes_.size(); ++i) {
+  for (std::size_t i = from; i < to; ++i) {
     highest = std::max(highest, bytes[i]);
   }
   return highest;

@@ -73,9 +73,9 @@ class LineStore {
   std::size_t Bytes() const {
     return bytes_.size();
   }
-  // The highest byte value of the table, lengths included: every line's
-  // bytes are at most this.
-  std::uint8_t HighestByte() const;
+  // The highest byte value of the table's bytes [from, to) (up to Bytes()),
+  // lengths included.
+  std::uint8_t HighestByte(std::size_t from, std::size_t to) const;
 
   // Memory held, in bytes.
   std::size_t AllocatedBytes() const {

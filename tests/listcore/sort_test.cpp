@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -457,6 +459,98 @@ TEST_P(SortPulseTest, PulsesNowAndThenThroughALargeSort) {
 
 INSTANTIATE_TEST_SUITE_P(Scratch, SortPulseTest, testing::Bool(),
                          [](const auto& info) { return info.param ? "Keyed" : "InPlace"; });
+
+// The longest time between two pulses of a sort, by the kind of lines it
+// sorts: each kind takes its own branch of the sort, and a branch that forgot
+// to pulse holds the window up for as long as it runs. Each set is big
+// enough that such a branch shows: it then takes a large share of the sort.
+constexpr auto kPulseGapGoal = std::chrono::milliseconds(20);
+
+struct GapCase {
+  std::string name;
+  int lines;
+  std::function<std::string(std::mt19937& random, int i)> line;
+  friend void PrintTo(const GapCase& row, std::ostream* out) { *out << row.name; }
+};
+
+std::string Letters(std::mt19937& random, int length) {
+  std::string letters(static_cast<std::size_t>(length), 'a');
+  for (char& c : letters) {
+    c = static_cast<char>('a' + random() % 26);
+  }
+  return letters;
+}
+
+// Lines alike for `keys` keys' width after a varying first letter (a key
+// holds at most nine plain letters), then random letters.
+std::function<std::string(std::mt19937&, int)> AlikeFor(int keys) {
+  return [keys](std::mt19937& random, int) {
+    return std::string(1, static_cast<char>('a' + random() % 4)) +
+           std::string(static_cast<std::size_t>(9 * keys), 'm') + Letters(random, 6);
+  };
+}
+
+std::vector<GapCase> GapCases() {
+  using namespace std::string_literals;
+  return {
+      // A zeroed or sparse file: one line over and over.
+      {"AllAlike", 8 << 20,
+       [](std::mt19937&, int) { return "Room 00: \xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"s; }},
+      {"AlikeButForCase", 1 << 20,
+       [](std::mt19937& random, int) { return AnyCase(random, "Room 12: hallways"); }},
+      {"AlikeForOneKey", 1 << 20, AlikeFor(1)},
+      {"AlikeForTwoKeys", 1 << 20, AlikeFor(2)},
+      {"AlikeForThreeKeys", 1 << 20, AlikeFor(3)},
+      {"RandomNames", 1 << 20,
+       [](std::mt19937& random, int i) {
+         return RoomLine(static_cast<int>(random() % 1000003) + i % 7);
+       }},
+      {"Nuls", 1 << 20,
+       [](std::mt19937& random, int) {
+         return "Room 07: "s + RandomBytes(random, std::string_view("a\0A\0", 4), 9);
+       }},
+  };
+}
+
+class SortPulseGapTest : public testing::TestWithParam<GapCase> {};
+
+TEST_P(SortPulseGapTest, NoLongWaitBetweenPulses) {
+  std::mt19937 random(11);
+  LineStore store;
+  Ids ids;
+  for (int i = 0; i < GetParam().lines; ++i) {
+    ids.push_back(store.Append(GetParam().line(random, i)));
+  }
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  Clock::time_point last = start;
+  Clock::duration longest{};
+  marrowick::SortLineIds(
+      ids.data(), ids.data() + ids.size(), store, [](std::uint64_t) { return true; },
+      [&] {
+        const Clock::time_point now = Clock::now();
+        longest = std::max(longest, now - last);
+        last = now;
+      });
+  const Clock::time_point end = Clock::now();
+  longest = std::max(longest, end - last);
+
+  // The goal, or an eighth of the sort on a machine too slow (or too
+  // instrumented) to sort these lines in eight times the goal.
+  const auto allowed = std::max<Clock::duration>(kPulseGapGoal, (end - start) / 8);
+  const auto ms = [](Clock::duration d) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(d).count() / 1000.0;
+  };
+  EXPECT_LE(longest, allowed) << "longest wait " << ms(longest) << " ms in a sort of "
+                              << ms(end - start) << " ms";
+  EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end(), [&](auto a, auto b) {
+    const int order = marrowick::CompareLines(store.Line(a), store.Line(b));
+    return order != 0 ? order < 0 : a < b;
+  }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SortPulseGapTest, testing::ValuesIn(GapCases()),
+                         [](const auto& info) { return info.param.name; });
 
 struct PulseCase {
   std::string name;
