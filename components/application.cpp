@@ -3,14 +3,20 @@
 #include <QCursor>
 #include <QFile>
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSemaphore>
 #include <QSet>
 #include <QStyle>
+#include <QThreadPool>
 #include <QWidget>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -55,6 +61,48 @@ void FitIconToScreen(QMessageBox& box) {
   }
 }
 
+// Qt's raster engine shares large fills out to a thread pool and waits for
+// them. A pool thread that can't be started (at an address-space limit, where
+// its stack doesn't fit) never runs its share, and the window waits for ever.
+// So the pool keeps a few threads, started now while there is room, and never
+// lets them go: no fill needs a new one later, whatever the core count.
+// Qt 6.4 fills through the global pool; later versions through one of the
+// application's own, made at its first fill.
+constexpr int kPaintThreads = 2;
+
+void KeepThreads(QThreadPool& pool) {
+  pool.setExpiryTimeout(-1);
+  pool.setMaxThreadCount(kPaintThreads);
+  // Each thread holds its first task until all have one, so none is shared.
+  auto started = std::make_shared<QSemaphore>();
+  auto go = std::make_shared<QSemaphore>();
+  for (int i = 0; i < kPaintThreads; ++i) {
+    pool.start([started, go] {
+      started->release();
+      go->acquire();
+    });
+  }
+  // A thread that failed to start never arrives: the others are let go.
+  constexpr int kStartWithinMs = 5000;
+  started->tryAcquire(kPaintThreads, kStartWithinMs);
+  go->release(kPaintThreads);
+}
+
+void KeepPaintThreads(QApplication& application) {
+  KeepThreads(*QThreadPool::globalInstance());
+  // A fill large enough to be shared out makes the pool the engine uses.
+  QImage image(256, 256, QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&image);
+  QLinearGradient gradient(0, 0, 256, 256);
+  gradient.setColorAt(0, Qt::black);
+  gradient.setColorAt(1, Qt::white);
+  painter.fillRect(image.rect(), gradient);
+  painter.end();
+  for (QThreadPool* pool : application.findChildren<QThreadPool*>(Qt::FindDirectChildrenOnly)) {
+    KeepThreads(*pool);
+  }
+}
+
 }  // namespace
 
 Application::Application(int& argc, char** argv) : QApplication(PrepareEnvironment(argc), argv) {
@@ -64,6 +112,7 @@ Application::Application(int& argc, char** argv) : QApplication(PrepareEnvironme
   // Ties the windows to the installed desktop entry (the Wayland app id).
   setDesktopFileName(QStringLiteral("org.example.Marrowick"));
   marrowick::InstallWindowAccessibility();
+  KeepPaintThreads(*this);
 }
 
 void Application::SetTitle(const QString& title) {
