@@ -78,6 +78,9 @@ void KeepThreads(QThreadPool& pool) {
   auto go = std::make_shared<QSemaphore>();
   for (int i = 0; i < kPaintThreads; ++i) {
     pool.start([started, go] {
+      // A thread's first allocation may reserve it an arena of address
+      // space: better now than after a limit is reached.
+      QByteArray(64, '\0').detach();
       started->release();
       go->acquire();
     });

@@ -354,6 +354,10 @@ int Child(const std::string& path, const std::string& before, const MemoryGroup*
     }
   }
   form.Edit2->setText(QString::fromStdString(path));
+  // Pinging before the cap: the pinger's thread, its stack and the arena its
+  // first allocation reserves are the test's, not the program's to fit in.
+  auto pinger = std::make_unique<Pinger>();
+  QTest::qWait(3 * kPingEveryMs);
   if (group == nullptr) {
     const auto cap = static_cast<rlim_t>(testing_support::ProcessStatusBytes("VmSize") + kHeadroom);
     const rlimit limit{cap, cap};
@@ -414,7 +418,6 @@ int Child(const std::string& path, const std::string& before, const MemoryGroup*
     }
   });
   watcher.start(5);
-  auto pinger = std::make_unique<Pinger>();
   const auto click = std::chrono::steady_clock::now();
   clock.start();
   QTest::mouseClick(form.Button1, Qt::LeftButton);
