@@ -2,14 +2,29 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 
 #include "roomnames/decode.h"
+#include "roomnames/file_worker.h"
 #include "roomnames/room_file.h"
+#include "roomnames/worker_room_file.h"
 #include "text/messages.h"
 
 namespace marrowick {
+
+namespace detail {
+
+template <typename File, typename Sink>
+void ReadOpenFile(File& file, Sink&& sink) {
+  DecodeRoomBlock(file, sink);
+  if (file.Failed()) {
+    throw ReadError(file.path(), file.error());
+  }
+}
+
+}  // namespace detail
 
 // Calls sink(std::string_view line) for each room line of the open `file`, in
 // file order, as each is decoded. When a read fails, the lines of the records
@@ -17,10 +32,7 @@ namespace marrowick {
 // cut short is not given.
 template <typename Sink>
 void ReadRoomLines(RoomFile& file, Sink&& sink) {
-  DecodeRoomBlock(file, sink);
-  if (file.Failed()) {
-    throw ReadError(file.path(), file.error());
-  }
+  detail::ReadOpenFile(file, sink);
 }
 
 // Calls sink(std::span<const std::uint8_t> records) with the records of the
@@ -43,6 +55,16 @@ template <typename Sink>
 void ReadRoomLines(std::string_view path, Sink&& sink) {
   RoomFile file(path);
   ReadRoomLines(file, sink);
+}
+
+// As above, but the file is opened, read and closed on `worker`'s thread; the
+// lines are decoded and given here, between its reads. While the worker
+// reads, wait() is called now and then.
+template <typename Sink>
+void ReadRoomLines(FileWorker& worker, std::string_view path, Sink&& sink,
+                   const std::function<void()>& wait) {
+  WorkerRoomFile file(worker, path, wait);
+  detail::ReadOpenFile(file, sink);
 }
 
 }  // namespace marrowick

@@ -14,7 +14,7 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xxd qt6-base-private-d
   clang libclang-rt-14-dev clang-format clang-tidy cppcheck
   desktop-file-utils appstream lintian dpkg-dev file librsvg2-bin man-db time wmctrl strace
   xdg-utils libfile-mimeinfo-perl shared-mime-info xdotool python3-xlib python3-gi gir1.2-wnck-3.0
-  xfwm4 mutter kwin-x11 kwin-style-breeze xwayland qt6-wayland)
+  xfwm4 mutter kwin-x11 kwin-style-breeze xwayland qt6-wayland python3-fuse fuse3)
 # What the Windows build needs: the cross compilers; 64-bit Wine with its own
 # fonts and Xvfb to run the tests and the window (32-bit Wine is never
 # installed: the 32-bit build is built, not run); wixl for the installer and

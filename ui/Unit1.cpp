@@ -113,8 +113,8 @@ QByteArray TForm1::Path() const {
 
 void TForm1::Button1Click() {
   const QByteArray path = Path();
-  // Every step below, the sort included, keeps the window painted and
-  // answering and takes no input.
+  // Every step below, the open, the reads and the sort included, keeps the
+  // window painted and answering and takes no input.
   Application::Busy busy;
   // The sort of tens of millions of lines takes seconds too.
   ListBox1->SetPulse([&busy] { busy.Poll(); });
@@ -124,14 +124,15 @@ void TForm1::Button1Click() {
   // sorted mode, so a refused line's box shows over them.
   std::optional<ListBox::Batch> refill;
   marrowick::ReadRoomLines(
-      std::string_view(path.constData(), static_cast<std::size_t>(path.size())),
+      files_, std::string_view(path.constData(), static_cast<std::size_t>(path.size())),
       [this, &refill, &busy](std::string_view line) {
         if (!refill) {
           refill.emplace(*ListBox1);
         }
         ListBox1->Add(line);
         busy.Tick();
-      });
+      },
+      [&busy] { busy.Poll(); });
   ListBox1->SetSorted(true);
   // A sighted user sees the list change; a screen reader is told.
   marrowick::Announce(*this, QString::fromStdString(marrowick::RoomsListed(ListBox1->Count())));

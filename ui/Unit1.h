@@ -11,6 +11,7 @@
 
 class QMimeData;
 
+#include "roomnames/file_worker.h"
 #include "ui_Unit1.h"
 
 class TForm1 : public QWidget, public Ui::TForm1 {
@@ -55,6 +56,8 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   // and placed.
   void ReadAtStart();
 
+  // Opens and reads the files: a slow file system holds it up, not the window.
+  marrowick::FileWorker files_;
   bool read_when_active_ = false;
   bool waiting_for_place_ = false;
   // The bytes SetPath() was given and the text shown for them.

@@ -1,5 +1,6 @@
 // Reading room-name block files: the open error for everything that can't be
-// opened, and reading through the file's buffer.
+// opened, and reading through the file's buffer, on the caller's thread and
+// on a worker's.
 #if defined(_WIN32)
 #include "support/windows_api.h"
 #else
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <span>
 #include <string>
@@ -28,6 +30,35 @@
 #include "support/test_files.h"
 
 namespace {
+
+// The two ways to read a path: here, and on a worker's thread with the
+// caller waiting (as the windows read). Each test below reads both ways.
+struct ReadWay {
+  const char* name;
+  std::function<void(const std::string& path, const std::function<void(std::string_view)>& sink)>
+      read;
+};
+
+const std::vector<ReadWay>& Ways() {
+  static marrowick::FileWorker worker;
+  static const std::vector<ReadWay> ways{
+      {"here",
+       [](const std::string& path, const std::function<void(std::string_view)>& sink) {
+         marrowick::ReadRoomLines(path, sink);
+       }},
+      {"on a worker",
+       [](const std::string& path, const std::function<void(std::string_view)>& sink) {
+         marrowick::ReadRoomLines(worker, path, sink, [] {});
+       }},
+  };
+  return ways;
+}
+
+std::vector<std::string> ReadAll(const ReadWay& way, const std::string& path) {
+  std::vector<std::string> lines;
+  way.read(path, [&](std::string_view line) { lines.emplace_back(line); });
+  return lines;
+}
 
 using testing_support::Block;
 using testing_support::Bytes;
@@ -43,18 +74,21 @@ TEST_P(OpenErrorTest, RaisesTheOpenErrorBeforeAnyLine) {
   TempDir dir;
   std::vector<std::unique_ptr<Descriptor>> hold;
   const std::string path = GetParam().make(dir, hold);
-  const int descriptors = OpenDescriptorCount();
-  int lines = 0;
-  std::string text = "(opened)";
-  try {
-    marrowick::ReadRoomLines(path, [&](std::string_view) { ++lines; });
-  } catch (const marrowick::OpenError& error) {
-    text = error.text();
-    EXPECT_EQ(error.path(), path);
+  for (const ReadWay& way : Ways()) {
+    SCOPED_TRACE(way.name);
+    const int descriptors = OpenDescriptorCount();
+    int lines = 0;
+    std::string text = "(opened)";
+    try {
+      way.read(path, [&](std::string_view) { ++lines; });
+    } catch (const marrowick::OpenError& error) {
+      text = error.text();
+      EXPECT_EQ(error.path(), path);
+    }
+    EXPECT_EQ(text, "Cannot open file " + path);
+    EXPECT_EQ(lines, 0);
+    EXPECT_EQ(OpenDescriptorCount(), descriptors);
   }
-  EXPECT_EQ(text, "Cannot open file " + path);
-  EXPECT_EQ(lines, 0);
-  EXPECT_EQ(OpenDescriptorCount(), descriptors);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, OpenErrorTest, testing::ValuesIn(OpenErrorCases()),
@@ -144,19 +178,22 @@ testing::AssertionResult OpensExclusively(const std::string& path) {
 TEST(ReadRoomLinesTest, SinkThatThrowsLeavesTheFileClosedAndUnlocked) {
   TempDir dir;
   const auto path = dir.Write("rooms.srb", Block({{1, "a"}, {2, "b"}, {3, "c"}}));
-  const int descriptors = OpenDescriptorCount();
-  int taken = 0;
-  struct Stop {};
-  EXPECT_THROW(marrowick::ReadRoomLines(path,
-                                        [&](std::string_view) {
-                                          if (++taken == 2) {
-                                            throw Stop{};
-                                          }
-                                        }),
-               Stop);
-  EXPECT_EQ(taken, 2);
-  EXPECT_EQ(OpenDescriptorCount(), descriptors);
-  EXPECT_TRUE(OpensExclusively(path)) << "the reader kept its hold";
+  for (const ReadWay& way : Ways()) {
+    SCOPED_TRACE(way.name);
+    const int descriptors = OpenDescriptorCount();
+    int taken = 0;
+    struct Stop {};
+    EXPECT_THROW(way.read(path,
+                          [&](std::string_view) {
+                            if (++taken == 2) {
+                              throw Stop{};
+                            }
+                          }),
+                 Stop);
+    EXPECT_EQ(taken, 2);
+    EXPECT_EQ(OpenDescriptorCount(), descriptors);
+    EXPECT_TRUE(OpensExclusively(path)) << "the reader kept its hold";
+  }
 }
 
 #if defined(_WIN32)
@@ -165,15 +202,18 @@ TEST(ReadRoomLinesTest, SinkThatThrowsLeavesTheFileClosedAndUnlocked) {
 TEST(ReadRoomLinesTest, FileIsHeldWhileItIsRead) {
   TempDir dir;
   const auto path = dir.Write("rooms.srb", Block({{1, "a"}, {2, "b"}}));
-  std::vector<bool> held;
-  marrowick::ReadRoomLines(path, [&](std::string_view) {
-    const Descriptor other(::CreateFileW(testing_support::PathOf(path).c_str(), GENERIC_READ,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                         nullptr, OPEN_EXISTING, 0, nullptr));
-    held.push_back(other.handle == INVALID_HANDLE_VALUE &&
-                   ::GetLastError() == ERROR_SHARING_VIOLATION);
-  });
-  EXPECT_THAT(held, testing::ElementsAre(true, true));
+  for (const ReadWay& way : Ways()) {
+    SCOPED_TRACE(way.name);
+    std::vector<bool> held;
+    way.read(path, [&](std::string_view) {
+      const Descriptor other(::CreateFileW(testing_support::PathOf(path).c_str(), GENERIC_READ,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                           nullptr, OPEN_EXISTING, 0, nullptr));
+      held.push_back(other.handle == INVALID_HANDLE_VALUE &&
+                     ::GetLastError() == ERROR_SHARING_VIOLATION);
+    });
+    EXPECT_THAT(held, testing::ElementsAre(true, true));
+  }
 }
 #endif
 
@@ -193,7 +233,9 @@ TEST(ReadRoomLinesTest, FileReadsAsItsBytesDecodedInMemory) {
     }
     const auto path = dir.Write("random.srb", bytes);
     const std::vector<std::string> expected = testing_support::DecodeAllRoomLines(bytes);
-    EXPECT_EQ(testing_support::ReadAllRoomLines(path), expected) << size << " bytes";
+    for (const ReadWay& way : Ways()) {
+      EXPECT_EQ(ReadAll(way, path), expected) << size << " bytes, read " << way.name;
+    }
 
     std::string lines;
     marrowick::RoomFile file(path);
@@ -219,16 +261,19 @@ TEST(ReadRoomLinesTest, RoomAppendedAfterTheLastReadIsRead) {
 #endif
   TempDir dir;
   const Bytes two_rooms = Block({{1, "a"}, {2, "b"}});
-  const auto path = dir.Write("rooms.srb", Bytes(two_rooms.begin(), two_rooms.end() - 1));
-  std::vector<std::string> lines;
-  marrowick::ReadRoomLines(path, [&](std::string_view line) {
-    lines.emplace_back(line);
-    if (lines.size() == 2) {
-      std::ofstream(path, std::ios::binary | std::ios::app)
-          .write("\x03\x9C\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x00", 11);
-    }
-  });
-  EXPECT_THAT(lines, testing::ElementsAre("Room 01: a", "Room 02: b", "Room 03: c"));
+  for (const ReadWay& way : Ways()) {
+    SCOPED_TRACE(way.name);
+    const auto path = dir.Write("rooms.srb", Bytes(two_rooms.begin(), two_rooms.end() - 1));
+    std::vector<std::string> lines;
+    way.read(path, [&](std::string_view line) {
+      lines.emplace_back(line);
+      if (lines.size() == 2) {
+        std::ofstream(path, std::ios::binary | std::ios::app)
+            .write("\x03\x9C\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x00", 11);
+      }
+    });
+    EXPECT_THAT(lines, testing::ElementsAre("Room 01: a", "Room 02: b", "Room 03: c"));
+  }
 }
 
 // Reading the process's own memory from address 8, which is never mapped,
@@ -239,29 +284,34 @@ TEST(ReadRoomLinesTest, FailedReadRaisesTheReadErrorWithItsReason) {
   GTEST_SKIP() << "no file here whose reads fail (/proc/self/mem is Linux's)";
 #endif
   const std::string path = "/proc/self/mem";
-  const int descriptors = OpenDescriptorCount();
-  int lines = 0;
-  try {
-    marrowick::ReadRoomLines(path, [&](std::string_view) { ++lines; });
-    ADD_FAILURE() << "read without error";
-  } catch (const marrowick::ReadError& error) {
-    EXPECT_EQ(error.text(), "Cannot read file /proc/self/mem");
-    EXPECT_EQ(error.path(), path);
-    EXPECT_EQ(error.reason(), EIO);
-  } catch (const marrowick::OpenError&) {
-    GTEST_SKIP() << path << " can't be opened here";
+  for (const ReadWay& way : Ways()) {
+    SCOPED_TRACE(way.name);
+    const int descriptors = OpenDescriptorCount();
+    int lines = 0;
+    try {
+      way.read(path, [&](std::string_view) { ++lines; });
+      ADD_FAILURE() << "read without error";
+    } catch (const marrowick::ReadError& error) {
+      EXPECT_EQ(error.text(), "Cannot read file /proc/self/mem");
+      EXPECT_EQ(error.path(), path);
+      EXPECT_EQ(error.reason(), EIO);
+    } catch (const marrowick::OpenError&) {
+      GTEST_SKIP() << path << " can't be opened here";
+    }
+    EXPECT_EQ(lines, 0);
+    EXPECT_EQ(OpenDescriptorCount(), descriptors);
   }
-  EXPECT_EQ(lines, 0);
-  EXPECT_EQ(OpenDescriptorCount(), descriptors);
 }
 
 TEST(ReadRoomLinesTest, FileChangedBetweenReadsIsReadAnew) {
   TempDir dir;
-  const auto path = dir.Write("rooms.srb", Block({{1, "a"}}));
-  EXPECT_THAT(testing_support::ReadAllRoomLines(path), testing::ElementsAre("Room 01: a"));
-  dir.Write("rooms.srb", Block({{2, "b"}, {3, "c"}}));
-  EXPECT_THAT(testing_support::ReadAllRoomLines(path),
-              testing::ElementsAre("Room 02: b", "Room 03: c"));
+  for (const ReadWay& way : Ways()) {
+    SCOPED_TRACE(way.name);
+    const auto path = dir.Write("rooms.srb", Block({{1, "a"}}));
+    EXPECT_THAT(ReadAll(way, path), testing::ElementsAre("Room 01: a"));
+    dir.Write("rooms.srb", Block({{2, "b"}, {3, "c"}}));
+    EXPECT_THAT(ReadAll(way, path), testing::ElementsAre("Room 02: b", "Room 03: c"));
+  }
 }
 
 }  // namespace

@@ -53,6 +53,7 @@
 #include "components/listbox/listbox.h"
 #include "listcore/line_order.h"
 #include "os/memory_headroom.h"
+#include "support/pinger.h"
 #include "support/process_status.h"
 #include "support/test_files.h"
 #include "ui/Unit1.h"
@@ -71,7 +72,8 @@ constexpr qint64 kAnswerWithinMs = 10'000;  // OK to the window answering
 // A window manager calls a window that leaves its ping unanswered for some
 // seconds "not responding"; a posted event must get through within this.
 constexpr qint64 kPingWithinMs = 1'000;
-constexpr qint64 kPingEveryMs = 20;
+using testing_support::kPingEveryMs;
+using testing_support::Pinger;
 constexpr int kChildWithinS = 240;
 
 // A whole small file written at once; false (with errno) when it can't be.
@@ -214,60 +216,6 @@ class MemoryGroup {
 
 // What the child saw, as "key=value" lines on a pipe.
 using Report = QHash<QString, QString>;
-
-// Posts an event to the window's thread every kPingEveryMs and keeps the
-// longest wait for one to be taken, as a window manager's ping would wait.
-class Pinger : public QObject {
- public:
-  Pinger() {
-    thread_ = std::thread([this] {
-      while (!stop_) {
-        QCoreApplication::postEvent(this, new Ping(std::chrono::steady_clock::now()));
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPingEveryMs));
-      }
-    });
-  }
-  ~Pinger() override {
-    stop_ = true;
-    thread_.join();
-    QCoreApplication::removePostedEvents(this);
-  }
-  Pinger(const Pinger&) = delete;
-  Pinger& operator=(const Pinger&) = delete;
-
-  qint64 LongestWaitMs() const { return longest_ms_; }
-  // When the longest wait ended, in ms after `start`.
-  qint64 LongestEndedMs(std::chrono::steady_clock::time_point start) const {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(longest_at_ - start).count();
-  }
-  // The oldest ping not yet taken counts too.
-  void TakePending() { QCoreApplication::sendPostedEvents(this); }
-
-  bool event(QEvent* event) override {
-    if (event->type() != Ping::kType) {
-      return QObject::event(event);
-    }
-    const auto waited = std::chrono::steady_clock::now() - static_cast<Ping*>(event)->sent;
-    const qint64 waited_ms = std::chrono::duration_cast<std::chrono::milliseconds>(waited).count();
-    if (waited_ms > longest_ms_) {
-      longest_ms_ = waited_ms;
-      longest_at_ = std::chrono::steady_clock::now();
-    }
-    return true;
-  }
-
- private:
-  struct Ping : QEvent {
-    static constexpr auto kType = static_cast<QEvent::Type>(QEvent::User + 17);
-    explicit Ping(std::chrono::steady_clock::time_point at) : QEvent(kType), sent(at) {}
-    std::chrono::steady_clock::time_point sent;
-  };
-
-  std::thread thread_;
-  std::atomic<bool> stop_ = false;
-  qint64 longest_ms_ = 0;
-  std::chrono::steady_clock::time_point longest_at_;
-};
 
 // Whether the list's first rows, as the view has them, are in the list's
 // order: a sample, as checking tens of millions of rows while the box is up

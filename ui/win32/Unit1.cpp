@@ -111,8 +111,8 @@ TForm1::~TForm1() {
 
 void TForm1::Button1Click() {
   const std::string path = Edit2.Text();
-  // Every step below, the sort included, keeps the window painted and
-  // answering and takes no input.
+  // Every step below, the open, the reads and the sort included, keeps the
+  // window painted and answering and takes no input.
   Application::Busy busy;
   // The sort of tens of millions of lines takes seconds too.
   ListBox1.SetPulse(&Application::Busy::Poll);
@@ -124,13 +124,16 @@ void TForm1::Button1Click() {
   // untouched. On every way out it shows the lines added so far, sorted in
   // sorted mode, so a refused line's box shows over them.
   std::optional<ListBox::Batch> refill;
-  marrowick::ReadRoomLines(path, [this, &refill, &busy](std::string_view line) {
-    if (!refill) {
-      refill.emplace(ListBox1);
-    }
-    ListBox1.Add(line);
-    busy.Tick();
-  });
+  marrowick::ReadRoomLines(
+      files_, path,
+      [this, &refill, &busy](std::string_view line) {
+        if (!refill) {
+          refill.emplace(ListBox1);
+        }
+        ListBox1.Add(line);
+        busy.Tick();
+      },
+      &Application::Busy::Poll);
   ListBox1.SetSorted(true);
 }
 

@@ -7,6 +7,7 @@
 
 #include "win32/windows_api.h"
 
+#include "roomnames/file_worker.h"
 #include "win32/controls.h"
 #include "win32/form.h"
 #include "win32/listbox.h"
@@ -36,6 +37,8 @@ class TForm1 : public marrowick::win32::Form {
 
   HFONT font_ = nullptr;
   HFONT list_font_ = nullptr;
+  // Opens and reads the files: a slow share holds it up, not the window.
+  marrowick::FileWorker files_;
   bool read_when_active_ = false;
 };
 
