@@ -2,9 +2,27 @@
 
 #include <chrono>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace marrowick {
+
+namespace {
+
+// How long a side looks for the other's answer before it sleeps: longer than
+// a read from the page cache, and than decoding what one read gives.
+constexpr auto kLookFor = std::chrono::microseconds(200);
+
+// Looks until `ready()` or for kLookFor, whichever comes first.
+template <typename Ready>
+void LookFor(Ready ready) {
+  const auto until = std::chrono::steady_clock::now() + kLookFor;
+  while (!ready() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::yield();  // on one core the other side needs it
+  }
+}
+
+}  // namespace
 
 FileWorker::FileWorker() {
   try {
@@ -34,12 +52,14 @@ void FileWorker::Run(const std::function<void()>& job, const std::function<void(
     return;
   }
   running_ = true;
-  job_ = &job;
   done_ = false;
+  job_ = &job;
   lock.unlock();
   wake_.notify_one();
+  LookFor([this] { return done_.load(std::memory_order_acquire); });
   lock.lock();
-  while (!finished_.wait_for(lock, std::chrono::milliseconds(kWaitMs), [this] { return done_; })) {
+  while (!finished_.wait_for(lock, std::chrono::milliseconds(kWaitMs),
+                             [this] { return done_.load(); })) {
     if (wait) {
       lock.unlock();
       try {
@@ -47,7 +67,7 @@ void FileWorker::Run(const std::function<void()>& job, const std::function<void(
       } catch (...) {
         // The job still uses what the caller gave it: wait for it first.
         lock.lock();
-        finished_.wait(lock, [this] { return done_; });
+        finished_.wait(lock, [this] { return done_.load(); });
         running_ = false;
         throw;
       }
@@ -71,7 +91,7 @@ void FileWorker::Serve() {
     if (stop_) {
       return;
     }
-    const std::function<void()>* job = std::exchange(job_, nullptr);
+    const std::function<void()>* job = job_.exchange(nullptr);
     lock.unlock();
     std::exception_ptr failed;
     try {
@@ -83,6 +103,10 @@ void FileWorker::Serve() {
     failed_ = failed;
     done_ = true;
     finished_.notify_one();
+    // The next job of a read follows at once.
+    lock.unlock();
+    LookFor([this] { return job_.load(std::memory_order_acquire) != nullptr; });
+    lock.lock();
   }
 }
 

@@ -5,6 +5,7 @@
 // then; the job's results and what it throws come back to the caller.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -39,11 +40,14 @@ class FileWorker {
  private:
   void Serve();
 
+  // Set under the mutex; read without it too, by a side that looks a while
+  // before it sleeps: a read from the page cache takes microseconds, and
+  // waking a sleeping thread costs more than that.
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable finished_;
-  const std::function<void()>* job_ = nullptr;
-  bool done_ = false;
+  std::atomic<const std::function<void()>*> job_ = nullptr;
+  std::atomic<bool> done_ = false;
   bool running_ = false;
   bool stop_ = false;
   std::exception_ptr failed_;
