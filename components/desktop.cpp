@@ -157,4 +157,33 @@ void ApplyFrameHints(QWidget& window) {
   xcb_flush(connection);
 }
 
+bool WindowManagerRuns() {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+  if (QGuiApplication::platformName() != QLatin1String("xcb") || connection == nullptr) {
+    return true;
+  }
+  const xcb_atom_t check = Atom(connection, "_NET_SUPPORTING_WM_CHECK");
+  if (check == XCB_ATOM_NONE) {
+    return false;
+  }
+  // The window the property names, or none.
+  const auto named = [connection, check](xcb_window_t window) -> std::optional<xcb_window_t> {
+    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, check, XCB_ATOM_WINDOW, 0, 1),
+            nullptr),
+        &std::free);
+    if (!reply || reply->type != XCB_ATOM_WINDOW ||
+        xcb_get_property_value_length(reply.get()) < 4) {
+      return std::nullopt;
+    }
+    return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+  };
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+  // A manager that ended leaves its mark on the root, naming a window gone.
+  const std::optional<xcb_window_t> child = named(root);
+  return child && named(*child) == child;
+}
+
 }  // namespace marrowick

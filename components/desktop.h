@@ -33,4 +33,11 @@ void ChoosePlatform();
 // platforms.
 void ApplyFrameHints(QWidget& window);
 
+// Whether a window manager looks after the windows, and so will activate the
+// main window when it is shown. On X11 that is the manager's own mark on the
+// root window (_NET_SUPPORTING_WM_CHECK, naming a window that carries it
+// too); a bare X server or a kiosk session has none. Other platforms activate
+// windows themselves, or their compositor does.
+bool WindowManagerRuns();
+
 }  // namespace marrowick

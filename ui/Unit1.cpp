@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "components/application.h"
+#include "components/desktop.h"
 #include "components/window_accessible.h"
 #include "roomnames/read_room_lines.h"
 #include "text/messages.h"
@@ -139,6 +140,17 @@ void TForm1::Button1Click() {
 }
 
 bool TForm1::event(QEvent* event) {
+  if (read_when_active_ && event->type() == QEvent::Show && !waiting_for_activation_) {
+    // Without a window manager nothing activates the window: FILE is read
+    // once it shows. With one, activation is waited for, but not for ever.
+    waiting_for_activation_ = true;
+    if (!marrowick::WindowManagerRuns()) {
+      ReadAtStart();
+    } else {
+      constexpr int kActivationWaitMs = 3000;
+      QTimer::singleShot(kActivationWaitMs, this, &TForm1::ReadAtStart);
+    }
+  }
   if (read_when_active_ &&
       (event->type() == QEvent::WindowActivate || event->type() == QEvent::Move) &&
       isActiveWindow()) {

@@ -1,8 +1,8 @@
 // The main window: a list of rooms, the path of a room-name block file and the
 // button that reads it. Places, sizes, captions, fonts, the initial path and
 // the tab order are stored in Unit1.ui. A file named on the command line is
-// read when the window first becomes active and placed; a file dropped on the
-// window is read at once.
+// read when the window first becomes active and placed, or once it shows
+// where nothing activates it; a file dropped on the window is read at once.
 #pragma once
 
 #include <QString>
@@ -59,6 +59,7 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   // Opens and reads the files: a slow file system holds it up, not the window.
   marrowick::FileWorker files_;
   bool read_when_active_ = false;
+  bool waiting_for_activation_ = false;
   bool waiting_for_place_ = false;
   // The bytes SetPath() was given and the text shown for them.
   QByteArray given_path_;

@@ -4,6 +4,7 @@ window manager. Run by run_e2e.sh inside Xvfb with openbox and a D-Bus session."
 
 import os
 import re
+import signal
 import subprocess
 import sys
 import time
@@ -170,6 +171,42 @@ try:
 finally:
     program.kill()
     program.wait()
+
+# With no window manager (a bare X server, a kiosk) nothing activates the
+# window: FILE is read once it shows, and a missing one gets its box.
+manager = int(os.environ["E2E_WM_PID"])
+os.kill(manager, signal.SIGTERM)
+
+
+def manager_gone():
+    try:
+        os.kill(manager, 0)
+    except ProcessLookupError:
+        return True
+    return None
+
+
+wait_for(manager_gone, "the window manager to end")
+time.sleep(0.5)
+for argument, wanted in ((rooms_path, "lines"), (os.path.join(WORK, "gone.srb"), "box")):
+    program = subprocess.Popen([BINARY, argument], cwd=WORK, env=env)
+    try:
+        app = wait_for(application, "the application started with no window manager")
+        if wanted == "lines":
+            rooms = wait_for(lambda: descendant(app, "list", "Rooms"), "the room list")
+            lines = wait_for(lambda: list_lines(rooms) if rooms.childCount == 3 else None,
+                             "three lines read with no window manager", seconds=10)
+            check(lines == ["Room 03: Kitchen", "Room 07: Attic", "Room 12: Hall"],
+                  f"marrowick FILE with no window manager lists {lines}")
+        else:
+            alert = wait_for(lambda: descendant(app, "alert") or descendant(app, "dialog"),
+                             "the error box with no window manager", seconds=10)
+            label = wait_for(lambda: descendant(alert, "label", f"Cannot open file {argument}."),
+                             "the error text with no window manager")
+            check(label is not None, "marrowick MISSING with no window manager shows the box")
+    finally:
+        program.kill()
+        program.wait()
 
 print("e2e: all checks passed" if not failures else f"e2e: {len(failures)} check(s) failed")
 sys.exit(1 if failures else 0)

@@ -29,6 +29,8 @@ export DISPLAY=":$(head -n1 "$work/display")"
 
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
+# A driver may end the manager, to see the window on a bare X server.
+export E2E_WM_PID=$!
 
 cd "$work"
 # Debian's own Python: pyatspi comes as a Debian package.
