@@ -36,6 +36,9 @@ struct Options {
   std::wstring shots;      // where screenshots go; empty: none
   int dpi = 96;            // the density the prefix was set to
   bool measure = false;    // print timings instead of testing
+  // A share slow to answer, as \\HOST; empty: none. Its share "open" waits
+  // on the first look at each name, "read" on each file's first read.
+  std::wstring slow_share;
 };
 Options& options();
 

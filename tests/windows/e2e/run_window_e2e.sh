@@ -38,8 +38,54 @@ done
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
 xvfb_pid=""
+slow_pids=()
+slow_root=""
+# A share slow to answer, \\slowhost, for the driver: two FUSE file systems
+# (tests/support/slow_fs.py) over one folder, mapped into the prefix as
+# shares: "open" waits 10 s on the first look at each name, "read" on each
+# file's first read. Made afresh for each density, as they only wait once.
+# Nothing where FUSE can't be had; the driver then skips its test, saying why.
+slow_fs="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../support" && pwd)/slow_fs.py"
+unmount_slow_share() {
+  local share
+  for share in open read; do
+    [ -n "$slow_root" ] && fusermount3 -u -z "$slow_root/$share" 2>/dev/null || true
+  done
+  for pid in "${slow_pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  slow_pids=()
+  rm -rf "$prefix/dosdevices/unc/slowhost"
+}
+mount_slow_share() {
+  [ -r /dev/fuse ] && command -v fusermount3 >/dev/null &&
+    /usr/bin/python3 -c "import fuse" 2>/dev/null || return 1
+  slow_root="$(mktemp -d)"
+  mkdir -p "$slow_root/source" "$slow_root/open" "$slow_root/read"
+  # Rooms 12 Hall, 3 Cellar, 7 Attic, as the driver's three_rooms.
+  printf 'HEADER..\x0c\xb7\x9e\x93\x93\xff\xff\xff\xff\xff\x03\xbc\x9a\x93\x93\x9e\x8d\xff\xff\xff\x07\xbe\x8b\x8b\x96\x9c\xff\xff\xff\xff\x00' \
+    >"$slow_root/source/rooms.srb"
+  /usr/bin/python3 "$slow_fs" "$slow_root/source" "$slow_root/open" 10 0 >/dev/null 2>&1 &
+  slow_pids+=($!)
+  /usr/bin/python3 "$slow_fs" "$slow_root/source" "$slow_root/read" 0 10 >/dev/null 2>&1 &
+  slow_pids+=($!)
+  local share
+  for share in open read; do
+    for _ in $(seq 100); do
+      mountpoint -q "$slow_root/$share" && break
+      sleep 0.1
+    done
+    mountpoint -q "$slow_root/$share" || { unmount_slow_share; return 1; }
+  done
+  mkdir -p "$prefix/dosdevices/unc/slowhost"
+  ln -sfn "$slow_root/open" "$prefix/dosdevices/unc/slowhost/open"
+  ln -sfn "$slow_root/read" "$prefix/dosdevices/unc/slowhost/read"
+}
 # shellcheck disable=SC2317  # run by the trap
 cleanup() {
+  unmount_slow_share
+  [ -n "$slow_root" ] && rm -rf "$slow_root"
   "$wineserver" -k 2>/dev/null || true
   if [ -n "$xvfb_pid" ]; then
     kill "$xvfb_pid" 2>/dev/null || true
@@ -100,10 +146,14 @@ for dpi in "${densities[@]}"; do
   if [ -n "$shots" ]; then
     args+=(--shots="$shots")
   fi
+  if [ "${#measure[@]}" -eq 0 ] && mount_slow_share; then
+    args+=('--slow-share=\\slowhost')
+  fi
   if ! "$wine" "$driver" "${args[@]}" "$@"; then
     status=1
   fi
   "$wineserver" -k 2>/dev/null || true
+  unmount_slow_share
 done
 
 if [ -n "$shots" ]; then

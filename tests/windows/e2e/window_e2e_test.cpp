@@ -412,6 +412,35 @@ TEST_F(Reading, AMillionRoomsAreListedInOrder) {
   EXPECT_FALSE(app.wait_for_box(0ms));
 }
 
+// How the window answered while a read ran: every 20 ms it is sent WM_NULL
+// and asked whether `done` (itself questions to the window), until it is or
+// `within_ms` pass; the slowest of those rounds of answers.
+struct Answers {
+  DWORD took_ms = 0;
+  DWORD slowest_ms = 0;
+  bool done = false;
+};
+template <typename Done>
+Answers watch_answers(const Marrowick& app, Done done, DWORD within_ms) {
+  Answers answers;
+  const DWORD start = GetTickCount();
+  while (!answers.done && GetTickCount() - start < within_ms) {
+    const DWORD asked = GetTickCount();
+    DWORD_PTR result = 0;
+    if (SendMessageTimeoutW(app.form(), WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result) == 0) {
+      answers.slowest_ms = std::max<DWORD>(answers.slowest_ms, 5000);
+      break;  // answered nothing for 5 s
+    }
+    answers.done = done();
+    answers.slowest_ms = std::max(answers.slowest_ms, GetTickCount() - asked);
+    if (!answers.done) {
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+  answers.took_ms = GetTickCount() - start;
+  return answers;
+}
+
 // Ten million rooms take seconds to read and sort: meanwhile the window
 // answers the system's messages within a second (one that answers none for
 // 5 s is "not responding" and gets a ghost; the read itself takes about 3),
@@ -424,25 +453,58 @@ TEST_F(Reading, TenMillionRoomsListWhileTheWindowKeepsAnswering) {
   Marrowick app;
   app.set_path(fixture(L"ten-million.srb"));
   PostMessageW(app.button(), BM_CLICK, 0, 0);
-  DWORD slowest_ms = 0;
-  const DWORD start = GetTickCount();
-  while (app.count() != kRooms && GetTickCount() - start < 300'000) {
-    const DWORD asked = GetTickCount();
-    DWORD_PTR result = 0;
-    ASSERT_NE(SendMessageTimeoutW(app.form(), WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result), 0)
-        << "the window answered nothing for 5 s";
-    slowest_ms = std::max(slowest_ms, GetTickCount() - asked);
-    std::this_thread::sleep_for(20ms);
-  }
+  const Answers answers = watch_answers(
+      app, [&] { return app.count() == kRooms; }, 300'000);
   std::printf("ten million rooms: listed after %lu ms; the slowest answer meanwhile %lu ms\n",
-              static_cast<unsigned long>(GetTickCount() - start),
-              static_cast<unsigned long>(slowest_ms));
-  EXPECT_LT(slowest_ms, 1000u);
+              static_cast<unsigned long>(answers.took_ms),
+              static_cast<unsigned long>(answers.slowest_ms));
+  EXPECT_LT(answers.slowest_ms, 1000u);
   ASSERT_EQ(app.count(), kRooms);
   SendMessageW(app.list(), LVM_ENSUREVISIBLE, kRooms - 1, FALSE);
   EXPECT_GT(SendMessageW(app.list(), LVM_GETTOPINDEX, 0, 0), kRooms - 30);
   EXPECT_EQ(app.line(kRooms - 1), block.last);
   EXPECT_FALSE(app.wait_for_box(0ms));
+}
+
+// A file on a share slow to answer (a host gone quiet): the open, or the
+// first read, waits 10 s on the file system, and meanwhile the window answers
+// the system's messages within a second; then the lines or the box come as
+// from any other file.
+TEST_F(Reading, AShareSlowToAnswerLeavesTheWindowAnswering) {
+  if (options().slow_share.empty()) {
+    GTEST_SKIP() << "no slow share here: run_window_e2e.sh makes one with FUSE (Debian's "
+                    "python3-fuse and fuse3, and /dev/fuse)";
+  }
+  struct Case {
+    std::wstring path;
+    bool missing;
+  };
+  const std::wstring share = options().slow_share;
+  for (const Case& row :
+       {Case{share + L"\\open\\rooms.srb", false}, Case{share + L"\\read\\rooms.srb", false},
+        Case{share + L"\\open\\gone.srb", true}}) {
+    SCOPED_TRACE(std::string(row.path.begin(), row.path.end()));
+    Marrowick app;
+    app.set_path(row.path);
+    PostMessageW(app.button(), BM_CLICK, 0, 0);
+    std::optional<Box> box;
+    const Answers answers = watch_answers(
+        app, [&] { return app.count() == 3 || (box = app.wait_for_box(0ms)).has_value(); }, 60'000);
+    std::printf("slow share: done after %lu ms; the slowest answer meanwhile %lu ms\n",
+                static_cast<unsigned long>(answers.took_ms),
+                static_cast<unsigned long>(answers.slowest_ms));
+    EXPECT_GE(answers.took_ms, 9'000u) << "the share did not stall";
+    EXPECT_LT(answers.slowest_ms, 1000u);
+    if (row.missing) {
+      ASSERT_TRUE(box) << "no box for a missing file";
+      EXPECT_EQ(box->text, L"Cannot open file " + row.path + L".");
+      ASSERT_TRUE(press_ok(*box));
+      EXPECT_EQ(app.count(), 0);
+    } else {
+      EXPECT_FALSE(box);
+      EXPECT_EQ(app.lines(), sorted_lines(three_rooms));
+    }
+  }
 }
 
 // The Wine process's address space capped (prlimit), then nearly all of it
@@ -710,6 +772,8 @@ int main(int argc, char** argv) {
       opts.shots = e2e::windows_path(v);
     } else if (const char* v = value("--dpi=")) {
       opts.dpi = std::atoi(v);
+    } else if (const char* v = value("--slow-share=")) {
+      opts.slow_share = e2e::windows_path(v);
     } else if (arg == "--measure") {
       opts.measure = true;
     } else {
@@ -719,7 +783,8 @@ int main(int argc, char** argv) {
   }
   if (opts.marrowick.empty()) {
     std::fprintf(stderr,
-                 "usage: window_e2e_test --marrowick=PATH [--dpi=N] [--shots=DIR] [--measure]\n");
+                 "usage: window_e2e_test --marrowick=PATH [--dpi=N] [--shots=DIR] "
+                 "[--slow-share=DIR] [--measure]\n");
     return 2;
   }
   CreateDirectoryW(e2e::fixtures.c_str(), nullptr);
