@@ -18,9 +18,9 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xxd qt6-base-private-d
 # What the Windows build needs: the cross compilers; 64-bit Wine with its own
 # fonts and Xvfb to run the tests and the window (32-bit Wine is never
 # installed: the 32-bit build is built, not run); wixl for the installer and
-# icoutils to look into the programs' icons.
+# icoutils to look into the programs' icons; FUSE for a share slow to answer.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 fonts-wine
-  xvfb xdotool wixl icoutils python3-gi gir1.2-gdkpixbuf-2.0 fonts-liberation)
+  xvfb xdotool wixl icoutils python3-gi gir1.2-gdkpixbuf-2.0 fonts-liberation python3-fuse fuse3)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

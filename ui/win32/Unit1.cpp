@@ -21,6 +21,8 @@ using marrowick::win32::StoredForm;
 
 constexpr const StoredForm& kLayout = kStoredTForm1;
 constexpr UINT kClickSoon = WM_APP + 1;
+constexpr UINT_PTR kActivationWaitTimer = 1;
+constexpr UINT kActivationWaitMs = 3000;
 // A caption with a close button only, no minimise, maximise or sizing frame;
 // a tool window, whose task-bar entry is the application window's.
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
@@ -137,6 +139,14 @@ void TForm1::Button1Click() {
   ListBox1.SetSorted(true);
 }
 
+void TForm1::ReadAtStart() {
+  ::KillTimer(Handle(), kActivationWaitTimer);
+  if (read_when_active_) {
+    read_when_active_ = false;
+    ClickSoon();
+  }
+}
+
 void TForm1::ClickSoon() {
   // Posted: a drop must be finished for the program it came from, and an
   // error box must not open inside the activation or the drop.
@@ -199,10 +209,22 @@ LRESULT TForm1::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
     case kClickSoon:
       Button1.Click();
       return 0;
+    case WM_SHOWWINDOW:
+      // A window started from a program in the background may never be
+      // activated: FILE is read all the same once the wait is over.
+      if (wparam != FALSE && read_when_active_) {
+        ::SetTimer(Handle(), kActivationWaitTimer, kActivationWaitMs, nullptr);
+      }
+      break;
+    case WM_TIMER:
+      if (wparam == kActivationWaitTimer) {
+        ReadAtStart();
+        return 0;
+      }
+      break;
     case WM_ACTIVATE:
-      if (LOWORD(wparam) != WA_INACTIVE && read_when_active_) {
-        read_when_active_ = false;
-        ClickSoon();
+      if (LOWORD(wparam) != WA_INACTIVE) {
+        ReadAtStart();
       }
       break;
     case WM_DROPFILES: {

@@ -2,7 +2,8 @@
 // file and the button that reads it. Places, sizes, captions, fonts, the
 // initial path and the tab order come from Unit1.ui, as the Qt window's do. A
 // file named on the command line is read when the window first becomes
-// active; a file dropped on the window is read at once.
+// active, or shortly after it shows if nothing activates it; a file dropped on
+// the window is read at once.
 #pragma once
 
 #include "win32/windows_api.h"
@@ -33,6 +34,9 @@ class TForm1 : public marrowick::win32::Form {
   // Runs the read command as a press of the button would, once the message
   // at hand is done with.
   void ClickSoon();
+  // The read of a FILE named on the command line, once the window is active
+  // or has waited long enough for that.
+  void ReadAtStart();
   void MoveFocus(bool forward);
 
   HFONT font_ = nullptr;
