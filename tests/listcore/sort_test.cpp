@@ -539,7 +539,7 @@ TEST_P(SortPulseGapTest, NoLongWaitBetweenPulses) {
   // instrumented) to sort these lines in eight times the goal.
   const auto allowed = std::max<Clock::duration>(kPulseGapGoal, (end - start) / 8);
   const auto ms = [](Clock::duration d) {
-    return std::chrono::duration_cast<std::chrono::microseconds>(d).count() / 1000.0;
+    return std::chrono::duration<double, std::milli>(d).count();
   };
   EXPECT_LE(longest, allowed) << "longest wait " << ms(longest) << " ms in a sort of "
                               << ms(end - start) << " ms";
