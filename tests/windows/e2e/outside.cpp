@@ -273,7 +273,9 @@ bool Marrowick::leave_address_space(std::uint64_t cap, std::uint64_t left) const
   };
   if (free_under_cap() < 0)
     return false;
-  for (std::uint64_t chunk = 1ULL << 30; chunk >= (1ULL << 20);) {
+  // Down to the allocation granularity: pieces of Wine's reserve left between
+  // the program's own mappings would give the list room the cap doesn't see.
+  for (std::uint64_t chunk = 1ULL << 30; chunk >= (1ULL << 16);) {
     void* taken = VirtualAllocEx(process_, nullptr, chunk, MEM_RESERVE, PAGE_NOACCESS);
     if (taken && free_under_cap() >= static_cast<long long>(left))
       continue;
