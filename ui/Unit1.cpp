@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
+#include <functional>
 #include <optional>
 
 #include "components/application.h"
@@ -117,8 +118,9 @@ void TForm1::Button1Click() {
   // Every step below, the open, the reads and the sort included, keeps the
   // window painted and answering and takes no input.
   Application::Busy busy;
+  const std::function<void()> pulse = [&busy] { busy.Poll(); };
   // The sort of tens of millions of lines takes seconds too.
-  ListBox1->SetPulse([&busy] { busy.Poll(); });
+  ListBox1->SetPulse(pulse);
   const auto no_pulse = qScopeGuard([this] { ListBox1->SetPulse({}); });
   // Begun at the first line: an open error leaves before it, with the list
   // untouched. On every way out it shows the lines added so far, sorted in
@@ -133,7 +135,7 @@ void TForm1::Button1Click() {
         ListBox1->Add(line);
         busy.Tick();
       },
-      [&busy] { busy.Poll(); });
+      pulse);
   ListBox1->SetSorted(true);
   // A sighted user sees the list change; a screen reader is told.
   marrowick::Announce(*this, QString::fromStdString(marrowick::RoomsListed(ListBox1->Count())));
