@@ -508,10 +508,13 @@ TEST_F(Reading, AShareSlowToAnswerLeavesTheWindowAnswering) {
 }
 
 // The Wine process's address space capped (prlimit), then nearly all of it
-// taken from outside: the list runs out while a million rooms come in.
+// taken from outside: the list runs out while four million rooms come in.
+// Their lines take twice what is left: Wine may still hand out some
+// megabytes of its own reserve that no reservation from outside reaches.
 TEST_F(Reading, ALineTheListCannotHoldIsRefusedAndTheLinesBeforeItAreKept) {
-  const LargeBlock& block = million_rooms();
-  write_file(fixture(L"million.srb"), block.bytes);
+  constexpr int kRooms = 4'000'000;
+  LargeBlock block = large_block(kRooms);
+  write_file(fixture(L"four-million.srb"), block.bytes);
   write_file(fixture(L"small.srb"), encode_block(three_rooms));
   long long peak_kb = -1;
   {
@@ -529,13 +532,13 @@ TEST_F(Reading, ALineTheListCannotHoldIsRefusedAndTheLinesBeforeItAreKept) {
   ASSERT_EQ(app.count(), 3) << "a small read failed under the cap";
   // Left: the block once over and a little, not its lines.
   ASSERT_TRUE(app.leave_address_space(cap, block.bytes.size() + (8 << 20)));
-  app.set_path(fixture(L"million.srb"));
+  app.set_path(fixture(L"four-million.srb"));
   PostMessageW(app.button(), BM_CLICK, 0, 0);
   std::optional<Box> box;
   wait_until(
       [&] {
         box = app.wait_for_box(0ms);
-        return box || !app.running() || app.count() == 1'000'000;
+        return box || !app.running() || app.count() == kRooms;
       },
       300s);
   ASSERT_TRUE(box) << (app.running() ? "the read was not refused" : "marrowick ended") << "; lines "
@@ -545,7 +548,7 @@ TEST_F(Reading, ALineTheListCannotHoldIsRefusedAndTheLinesBeforeItAreKept) {
   EXPECT_EQ(box->caption, L"Marrowick");
   const int kept = app.count();
   EXPECT_GT(kept, 0);
-  EXPECT_LT(kept, 1'000'000);
+  EXPECT_LT(kept, kRooms);
   ASSERT_TRUE(press_ok(*box));
   EXPECT_TRUE(app.running());
   EXPECT_EQ(app.count(), kept);
