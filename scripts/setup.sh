@@ -1,5 +1,6 @@
 # Shared set-up for scripts/run and scripts/test: installs what is missing on a
-# Debian 12 machine, then configures and builds into build/. Sourced, not run.
+# Debian 12 or Debian 13 machine, then configures and builds into build/.
+# Sourced, not run.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -11,10 +12,23 @@ RUN_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-de
 # What the tests, benchmarks, checks and packaging need on top.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xxd qt6-base-private-dev
   xvfb xauth openbox x11-utils dbus dbus-x11 at-spi2-core python3 python3-pyatspi
-  clang libclang-rt-14-dev clang-format clang-tidy cppcheck
+  clang libclang-rt-dev clang-format clang-tidy cppcheck
   desktop-file-utils appstream lintian dpkg-dev file librsvg2-bin man-db time wmctrl strace
   xdg-utils libfile-mimeinfo-perl shared-mime-info xdotool python3-xlib python3-gi gir1.2-wnck-3.0
   xfwm4 mutter kwin-x11 kwin-style-breeze xwayland qt6-wayland python3-fuse fuse3)
+# What one release needs and the other lacks. Debian 13's kwin wants its
+# global shortcuts daemon, a package of its own there; Orca 48 is the first
+# to speak a long list at once, so the screen reader's run is Debian 13's.
+RELEASE="$(. /etc/os-release && echo "${VERSION_CODENAME:-unknown}")"
+case "$RELEASE" in
+  bookworm) ;;
+  trixie) TEST_PACKAGES+=(kglobalacceld orca speech-dispatcher) ;;
+  *)
+    echo "setup: Debian 12 (bookworm) and 13 (trixie) are supported; trying trixie's" \
+      "packages on '$RELEASE'" >&2
+    TEST_PACKAGES+=(kglobalacceld orca speech-dispatcher)
+    ;;
+esac
 # What the Windows build needs: the cross compilers; 64-bit and 32-bit Wine
 # (the i386 architecture's wine32, which install_packages adds the
 # architecture for) with their fonts and Xvfb to run the tests and the
