@@ -70,7 +70,7 @@ bool WaylandAnswers() {
     }
     socket = std::string(runtime) + '/' + socket;
   }
-  struct stat status {};
+  struct stat status = {};
   return ::stat(socket.c_str(), &status) == 0 && S_ISSOCK(status.st_mode);
 }
 

@@ -18,6 +18,16 @@
 
 namespace marrowick {
 
+// A hint to bring the bytes at `address` into the cache; nothing where the
+// compiler has no such hint.
+inline void PrefetchAddress(const void* address) {
+#if defined(__GNUC__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+
 class LineStore {
  public:
   // Where a line is stored. Lines added later are at higher positions.
@@ -36,13 +46,7 @@ class LineStore {
 
   // Asks for the line at `position` to be brought into the cache, for a
   // Line() soon after.
-  void Prefetch(Position position) const {
-#if defined(__GNUC__)
-    __builtin_prefetch(bytes_.data() + position);
-#else
-    (void)position;
-#endif
-  }
+  void Prefetch(Position position) const { PrefetchAddress(bytes_.data() + position); }
 
   // The bytes Append() of a line of `length` bytes would add to those held; 0
   // when it fits.
@@ -70,22 +74,16 @@ class LineStore {
   void Clear();
 
   // The bytes of the lines held, one more for each line.
-  std::size_t Bytes() const {
-    return bytes_.size();
-  }
+  std::size_t Bytes() const { return bytes_.size(); }
   // The highest byte value of the table's bytes [from, to) (up to Bytes()),
   // lengths included.
   std::uint8_t HighestByte(std::size_t from, std::size_t to) const;
 
   // Memory held, in bytes.
-  std::size_t AllocatedBytes() const {
-    return bytes_.AllocatedBytes();
-  }
+  std::size_t AllocatedBytes() const { return bytes_.AllocatedBytes(); }
 
   // The bytes a line of `length` bytes takes here.
-  static constexpr std::size_t RecordBytes(std::size_t length) {
-    return length + 1;
-  }
+  static constexpr std::size_t RecordBytes(std::size_t length) { return length + 1; }
 
  private:
   static constexpr std::uint64_t kPositions = std::uint64_t{1} << 32;

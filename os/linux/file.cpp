@@ -66,7 +66,7 @@ std::unique_ptr<ExclusiveFile> ExclusiveFile::Open(std::string_view path) {
   if (handle->fd < 0) {
     return nullptr;
   }
-  struct stat status {};
+  struct stat status = {};
   // Linux has no share modes: an exclusive advisory lock stands in for one.
   if (::fstat(handle->fd, &status) != 0 || !S_ISREG(status.st_mode) ||
       ::flock(handle->fd, LOCK_EX | LOCK_NB) != 0) {
@@ -108,7 +108,7 @@ std::optional<std::size_t> ExclusiveFile::Read(std::span<std::uint8_t> buffer) {
 }
 
 std::optional<std::int64_t> ExclusiveFile::Size() const {
-  struct stat status {};
+  struct stat status = {};
   if (::fstat(handle_->fd, &status) != 0) {
     last_error_ = Reason();
     return std::nullopt;
@@ -117,7 +117,7 @@ std::optional<std::int64_t> ExclusiveFile::Size() const {
 }
 
 bool ExclusiveFile::IsStandardOutput() const {
-  struct stat status {};
+  struct stat status = {};
   return ::fstat(STDOUT_FILENO, &status) == 0 && status.st_dev == handle_->device &&
          status.st_ino == handle_->inode;
 }

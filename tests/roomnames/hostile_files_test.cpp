@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, ChangedWhileReadTest, testing::ValuesIn(Change
 TEST(HostileFileTest, SizeClaimingMoreThanTheFileHoldsEndsWithItsBytes) {
   for (const char* path : {"/sys/devices/system/cpu/online", "/sys/devices/system/cpu/possible",
                            "/sys/kernel/mm/transparent_hugepage/enabled"}) {
-    struct stat status {};
+    struct stat status = {};
     std::ifstream in(path, std::ios::binary);
     if (::stat(path, &status) != 0 || !in) {
       continue;
@@ -205,7 +205,7 @@ TEST(HostileFileTest, FileRewrittenWhileReadEndsEveryRead) {
         records.insert(records.end(), record.begin(), record.end());
       }
       while (!stop.stop_requested()) {
-        struct stat status {};
+        struct stat status = {};
         ::fstat(fd, &status);
         const unsigned choice = random() % 4;
         if (choice == 0) {

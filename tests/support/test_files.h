@@ -5,6 +5,7 @@
 #include "support/windows_api.h"
 #endif
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -100,23 +102,30 @@ inline std::filesystem::path PathOf(const std::string& name) {
 #endif
 }
 
+// Makes a fresh directory under the test temp dir and returns its name.
+inline std::filesystem::path MakeTempDir() {
+#if defined(_WIN32)
+  std::random_device random;
+  const std::filesystem::path temp = std::filesystem::temp_directory_path();
+  std::filesystem::path path;
+  do {
+    path = temp / ("marrowick-" + std::to_string(random()));
+  } while (!std::filesystem::create_directory(path));
+  return path;
+#else
+  std::string pattern = (std::filesystem::temp_directory_path() / "marrowick-XXXXXX").string();
+  const char* made = ::mkdtemp(pattern.data());
+  if (made == nullptr) {
+    throw std::system_error(errno, std::generic_category(), "mkdtemp");
+  }
+  return made;
+#endif
+}
+
 // A fresh directory under the test temp dir, removed with the object.
 class TempDir {
  public:
-#if defined(_WIN32)
-  TempDir() {
-    std::random_device random;
-    const std::filesystem::path temp = std::filesystem::temp_directory_path();
-    do {
-      path_ = temp / ("marrowick-" + std::to_string(random()));
-    } while (!std::filesystem::create_directory(path_));
-  }
-#else
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "marrowick-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-#endif
+  TempDir() : path_(MakeTempDir()) {}
   ~TempDir() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
@@ -124,9 +133,7 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
-  const std::filesystem::path& path() const {
-    return path_;
-  }
+  const std::filesystem::path& path() const { return path_; }
 
   // Writes the file `name` and returns its full name.
   std::string Write(const std::string& name, const Bytes& bytes) const {

@@ -71,7 +71,7 @@ class SlowMount {
 
  private:
   dev_t Device() const {
-    struct stat status {};
+    struct stat status = {};
     return ::stat(mountpoint_.c_str(), &status) == 0 ? status.st_dev : 0;
   }
 

@@ -381,8 +381,8 @@ class TestUnit1 : public QObject {
       QTest::mouseClick(form_->Button1, Qt::LeftButton);
       QVERIFY(!form_->close());
       bool painted = false;
-      QMetaObject::invokeMethod(
-          form_.get(), [&painted] { painted = true; }, Qt::QueuedConnection);
+      const auto paint = [&painted] { painted = true; };
+      QMetaObject::invokeMethod(form_.get(), paint, Qt::QueuedConnection);
       QTest::qSleep(60);
       for (int i = 0; i < 4096; ++i) {
         busy.Tick();

@@ -456,8 +456,8 @@ TEST_F(Reading, TenMillionRoomsListWhileTheWindowKeepsAnswering) {
   Marrowick app;
   app.set_path(fixture(L"ten-million.srb"));
   PostMessageW(app.button(), BM_CLICK, 0, 0);
-  const Answers answers = watch_answers(
-      app, [&] { return app.count() == kRooms; }, 300'000);
+  const auto listed = [&] { return app.count() == kRooms; };
+  const Answers answers = watch_answers(app, listed, 300'000);
   std::printf("ten million rooms: listed after %lu ms; the slowest answer meanwhile %lu ms\n",
               static_cast<unsigned long>(answers.took_ms),
               static_cast<unsigned long>(answers.slowest_ms));
@@ -615,11 +615,10 @@ TEST_F(Reading, ABlockTooLargeForTheAddressSpaceIsRefusedWhileTheWindowKeepsAnsw
   EXPECT_EQ(box->caption, L"Marrowick");
   const int kept = app.count();
   // With the box up for a while: its own loop answers for the window.
-  const Answers boxed = watch_answers(
-      app, [] { return false; }, 2'000);
+  const auto never = [] { return false; };
+  const Answers boxed = watch_answers(app, never, 2'000);
   ASSERT_TRUE(press_ok(*box));
-  const Answers after = watch_answers(
-      app, [] { return false; }, 1'000);
+  const Answers after = watch_answers(app, never, 1'000);
   std::printf(
       "32-bit refusal: the box after %lu ms over %d lines; the slowest answer %lu ms while "
       "reading, %lu ms with the box up, %lu ms after it\n",
