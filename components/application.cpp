@@ -34,6 +34,10 @@ namespace {
 // screen's density, so Qt must not scale it a second time.
 int& PrepareEnvironment(int& argc) {
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  // Qt 6.8 fills through a pool of its own that no API reaches, so no thread
+  // of it can be kept (see KeepPaintThreads): there the fills stay on the
+  // window's thread, which can't be missing.
+  qputenv("QT_NO_GUI_THREADPOOL", "1");
   marrowick::ChoosePlatform();
   return argc;
 }
@@ -66,8 +70,8 @@ void FitIconToScreen(QMessageBox& box) {
 // its stack doesn't fit) never runs its share, and the window waits for ever.
 // So the pool keeps a few threads, started now while there is room, and never
 // lets them go: no fill needs a new one later, whatever the core count.
-// Qt 6.4 fills through the global pool; later versions through one of the
-// application's own, made at its first fill.
+// Qt 6.4 fills through the global pool; some later versions through one of
+// the application's own, made at its first fill.
 constexpr int kPaintThreads = 2;
 
 void KeepThreads(QThreadPool& pool) {

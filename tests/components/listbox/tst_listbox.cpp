@@ -93,6 +93,12 @@ void RecordEvent(QAccessibleEvent* event) {
     default:
       return;
   }
+  // Qt 6.8 also hands on a focus event whose object has no valid accessible
+  // interface; the bridge to the screen readers drops those, so must this.
+  QAccessibleInterface* interface = event->accessibleInterface();
+  if (interface == nullptr || !interface->isValid()) {
+    return;
+  }
   recorded_events << name + ' ' + QString::number(event->child());
 }
 
