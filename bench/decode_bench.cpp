@@ -16,7 +16,7 @@
 
 namespace {
 
-enum class Names { kRandomBytes, kLetters };
+enum class Names : std::uint8_t { kRandomBytes, kLetters };
 
 std::vector<std::uint8_t> MakeBlock(std::size_t rooms, Names names) {
   std::vector<std::uint8_t> block(8 + 10 * rooms + 1);

@@ -31,6 +31,18 @@ void Pulse(const std::function<void()>& pulse) {
   }
 }
 
+// Reserves room for `count` items; false, with nothing reserved, when memory
+// runs out.
+template <typename T>
+bool TryReserve(LargeArray<T>& array, std::size_t count) {
+  try {
+    array.Reserve(count);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 // A line's position in the store and a key of its folded bytes (KeyCode).
 #pragma pack(push, 4)
 struct Keyed {  // 12 bytes: the scratch adds 12 bytes per line at the peak
@@ -479,13 +491,7 @@ void SortLineIds(Id* first, Id* last, const LineStore& store,
   // stored after, so they keep their order. The keys last this sort only:
   // small pages (os/large_array.h), which cost less fresh, do.
   LargeArray<Keyed> keyed(Pages::kSmall);
-  try {
-    if (scratch_fits(count * sizeof(Keyed))) {
-      keyed.Reserve(count);
-    }
-  } catch (const std::bad_alloc&) {
-  }
-  if (keyed.capacity() < count) {
+  if (!scratch_fits(count * sizeof(Keyed)) || !TryReserve(keyed, count)) {
     // No room for the scratch: a sort in place, slower but needing nothing.
     // Lines that compare equal are the same bytes; the ids only make their
     // order definite (in a batch, the order they were added in).

@@ -49,7 +49,7 @@ class ExclusiveFile {
   mutable int last_error_ = 0;
 };
 
-enum class Stream { kOutput, kError };
+enum class Stream : std::uint8_t { kOutput, kError };
 
 // Writes all of `bytes` to the stream, bytes unchanged, retrying short
 // writes. 0, or the reason of the write that failed (for ErrorText()).

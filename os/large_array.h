@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <type_traits>
 
@@ -28,7 +29,7 @@ inline constexpr std::size_t kLargeFrom = std::size_t{64} << 10;
 // small ones 0.5. The list's tables take small pages: a read of ten million
 // rooms after the machine idled took 0.22 s to add its lines in them, against
 // 0.31-0.48 s in huge pages, and 0.21-0.24 s against 0.16-0.17 s warm.
-enum class Pages { kHuge, kSmall };
+enum class Pages : std::uint8_t { kHuge, kSmall };
 
 // What a block asked for with `bytes` really holds: mapped ones are whole
 // pages, and whole huge pages from 2 MiB on (Linux), or whole 64 KiB units

@@ -22,15 +22,19 @@ void LookFor(Ready ready) {
   }
 }
 
-}  // namespace
-
-FileWorker::FileWorker() {
+// The thread running `serve`, or none when no thread can be had: then jobs
+// run on the caller's.
+std::thread StartThread(const std::function<void()>& serve) {
   try {
-    thread_ = std::thread([this] { Serve(); });
+    return std::thread(serve);
   } catch (const std::system_error&) {
-    // No thread: jobs run on the caller's.
+    return {};
   }
 }
+
+}  // namespace
+
+FileWorker::FileWorker() : thread_(StartThread([this] { Serve(); })) {}
 
 FileWorker::~FileWorker() {
   if (!thread_.joinable()) {

@@ -53,6 +53,7 @@ class FileWorker {
   std::exception_ptr failed_;
   // Allocated on the thread as it starts: see Serve().
   std::unique_ptr<std::string> warm_;
+  // Last: the thread starts in the constructor and sees the members above.
   std::thread thread_;
 };
 

@@ -20,13 +20,13 @@ WorkerRoomFile::~WorkerRoomFile() {
 
 std::span<const std::uint8_t> WorkerRoomFile::Fill() {
   std::span<const std::uint8_t> run;
-  worker_.Run([this, &run] { run = file_->Fill(); }, wait_);
+  worker_.Run([this, &run] { run = file().Fill(); }, wait_);
   return run;
 }
 
 std::int64_t WorkerRoomFile::CurrentSize() {
   std::int64_t size = 0;
-  worker_.Run([this, &size] { size = file_->CurrentSize(); }, wait_);
+  worker_.Run([this, &size] { size = file().CurrentSize(); }, wait_);
   return size;
 }
 

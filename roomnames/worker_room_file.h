@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -25,14 +26,26 @@ class WorkerRoomFile {
   WorkerRoomFile(const WorkerRoomFile&) = delete;
   WorkerRoomFile& operator=(const WorkerRoomFile&) = delete;
 
-  const std::string& path() const { return file_->path(); }
+  const std::string& path() const { return file().path(); }
   std::span<const std::uint8_t> Fill();
-  std::int64_t Size() const { return file_->Size(); }
+  std::int64_t Size() const { return file().Size(); }
   std::int64_t CurrentSize();
-  bool Failed() const { return file_->Failed(); }
-  int error() const { return file_->error(); }
+  bool Failed() const { return file().Failed(); }
+  int error() const { return file().error(); }
 
  private:
+  // The file is opened on the worker, so it is held in an optional; once
+  // constructed, the object always has it.
+  template <typename Optional>
+  static auto& Held(Optional& file) {
+    if (!file) {
+      throw std::logic_error("WorkerRoomFile: the file is gone");
+    }
+    return *file;
+  }
+  const RoomFile& file() const { return Held(file_); }
+  RoomFile& file() { return Held(file_); }
+
   FileWorker& worker_;
   std::function<void()> wait_;
   std::optional<RoomFile> file_;

@@ -2,6 +2,7 @@
 // shows for a failure comes from the table in messages.cpp.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -9,7 +10,7 @@
 
 namespace marrowick {
 
-enum class Message {
+enum class Message : std::uint8_t {
   kCannotOpenFile,         // "Cannot open file %s"
   kCannotReadFile,         // "Cannot read file %s"
   kUnableToInsertLine,     // "Unable to insert a line"

@@ -3,6 +3,7 @@
 // like), which its application object takes out first.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,7 +11,7 @@
 namespace marrowick {
 
 struct CommandLine {
-  enum class Kind { kRun, kHelp, kVersion, kUsageError };
+  enum class Kind : std::uint8_t { kRun, kHelp, kVersion, kUsageError };
   Kind kind = Kind::kRun;
   // kRun: the block file to read at start, as the file system's bytes.
   std::optional<std::string> file;

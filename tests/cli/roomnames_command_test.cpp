@@ -201,6 +201,9 @@ Result RunCommand(const TempDir& dir, const std::vector<std::string>& command,
     const bool closed = out.filename() == kClosedOutput;
     const int out_fd = closed ? STDOUT_FILENO : ::open(out.c_str(), out_flags, 0600);
     const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out_fd < 0 || err_fd < 0) {
+      ::_exit(126);
+    }
     if (closed) {
       ::close(STDOUT_FILENO);
     } else {
@@ -208,7 +211,7 @@ Result RunCommand(const TempDir& dir, const std::vector<std::string>& command,
     }
     ::dup2(err_fd, STDERR_FILENO);
     // The child runs in `dir`, so relative names are the test's own files.
-    if (out_fd < 0 || ::chdir(dir.path().c_str()) != 0) {
+    if (::chdir(dir.path().c_str()) != 0) {
       ::_exit(126);
     }
     std::vector<char*> argv;
@@ -293,7 +296,7 @@ TEST_F(RoomnamesCommandTest, NameWithALineEndIsQuotedInItsMessage) {
 }
 
 TEST_F(RoomnamesCommandTest, DoubleDashEndsTheOptions) {
-  const std::string dashed = dir_.Write("-0", Block({{5, "d"}}));
+  dir_.Write("-0", Block({{5, "d"}}));
   const Result result = RunRoomnames(dir_, {"--", "-0"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "Room 05: d\n");
