@@ -277,7 +277,7 @@ void MemoryHeadroom::Sources::AddGroups(const std::string& hierarchy, const std:
     // hierarchical accounting (memory.use_hierarchy, always 1 since Linux
     // 5.16); above a parent that doesn't, no limit covers this process.
     if (!v2 && !own) {
-      char buffer[64];
+      char buffer[64] = {};
       if (Trim(ReadSmall(dir + "/memory.use_hierarchy", buffer)) == "0") {
         break;
       }
@@ -307,7 +307,7 @@ std::vector<std::string> MemoryHeadroom::Limits() const {
 
 MemoryHeadroom::Bytes MemoryHeadroom::Now() const {
   Bytes room;
-  char buffer[kBufferBytes];
+  char buffer[kBufferBytes] = {};
 
   if (const auto limit = AddressSpaceLimit(ReadSmall(sources_->limits, buffer))) {
     if (const auto size = Field(ReadSmall(sources_->status, buffer), "VmSize")) {

@@ -579,7 +579,7 @@ TEST_F(Reading, ABlockTooLargeForTheAddressSpaceIsRefusedWhileTheWindowKeepsAnsw
   const std::wstring path = fixture(L"eighty-million.srb");
   {
     const std::string& rooms = million_rooms().bytes;
-    const std::string_view body(rooms.data() + 8, rooms.size() - 9);
+    const std::string_view body = std::string_view(rooms).substr(8, rooms.size() - 9);
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
