@@ -62,6 +62,7 @@ int Child(int pool_threads, int fills) {
       thread.join();
     }
   });
+  bool capped = false;
   try {
     while (held.size() < kMostHeld) {
       held.emplace_back([&release] {
@@ -70,8 +71,11 @@ int Child(int pool_threads, int fills) {
         }
       });
     }
-    return 31;  // the limit lets threads start: the row would prove nothing
   } catch (const std::system_error&) {
+    capped = true;
+  }
+  if (!capped) {
+    return 31;  // the limit lets threads start: the row would prove nothing
   }
   QPainter painter(&image);
   for (int i = 0; i < fills; ++i) {

@@ -10,8 +10,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
+#include <cstdio>
+#include <fstream>
 #include <new>
 #include <optional>
 #include <ostream>
@@ -34,8 +35,11 @@ long allocations_until_failure = 0;  // 0: never fail
 // Out of line: inlined where this file deletes, free() would meet a pointer
 // from operator new and GCC warns of a mismatch.
 void* operator new(std::size_t size) {
-  if (allocations_until_failure > 0 && --allocations_until_failure == 0) {
-    throw std::bad_alloc();
+  if (allocations_until_failure > 0) {
+    --allocations_until_failure;
+    if (allocations_until_failure == 0) {
+      throw std::bad_alloc();
+    }
   }
   if (void* memory = std::malloc(size == 0 ? 1 : size)) {
     return memory;
@@ -223,11 +227,8 @@ TEST(AddressSpaceLimitTest, FilledToTheLimitStillSortsAndLeavesRoomForTheReport)
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_AS, &saved), 0);
   unsigned long mapped_pages = 0;
-  std::FILE* statm = std::fopen("/proc/self/statm", "r");
-  ASSERT_NE(statm, nullptr);
-  const bool read = std::fscanf(statm, "%lu", &mapped_pages) == 1;
-  std::fclose(statm);
-  ASSERT_TRUE(read);
+  std::ifstream statm("/proc/self/statm");
+  ASSERT_TRUE(statm >> mapped_pages);
   rlimit limited = saved;
   limited.rlim_cur = mapped_pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + 128 * kMiB;
   if (saved.rlim_cur != RLIM_INFINITY && saved.rlim_cur < limited.rlim_cur) {
