@@ -16,16 +16,19 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xxd qt6-base-private-d
   desktop-file-utils appstream lintian dpkg-dev file librsvg2-bin man-db time wmctrl strace
   xdg-utils libfile-mimeinfo-perl shared-mime-info xdotool python3-xlib python3-gi gir1.2-wnck-3.0
   xfwm4 mutter kwin-x11 kwin-style-breeze xwayland qt6-wayland python3-fuse fuse3)
-# What one release needs and the other lacks. Debian 13's kwin wants its
-# global shortcuts daemon, a package of its own there; Orca 48 is the first
-# to speak a long list at once, so the screen reader's run is Debian 13's.
+# What one release needs and the other lacks. Debian 13 has Qt's SVG plugins
+# (the window's icon) in a package of their own, and kwin's global shortcuts
+# daemon too; Orca 48 is the first to speak a long list at once, so the
+# screen reader's run is Debian 13's.
 RELEASE="$(. /etc/os-release && echo "${VERSION_CODENAME:-unknown}")"
 case "$RELEASE" in
   bookworm) ;;
-  trixie) TEST_PACKAGES+=(kglobalacceld orca speech-dispatcher) ;;
   *)
-    echo "setup: Debian 12 (bookworm) and 13 (trixie) are supported; trying trixie's" \
-      "packages on '$RELEASE'" >&2
+    if [ "$RELEASE" != trixie ]; then
+      echo "setup: Debian 12 (bookworm) and 13 (trixie) are supported; trying trixie's" \
+        "packages on '$RELEASE'" >&2
+    fi
+    RUN_PACKAGES+=(qt6-svg-plugins)
     TEST_PACKAGES+=(kglobalacceld orca speech-dispatcher)
     ;;
 esac
