@@ -166,6 +166,25 @@ class TestUnit1 : public QObject {
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QCOMPARE(form_->Button1->text(), "Read room names");
+    // The icon is an SVG, drawn by Qt's plugin: a package of its own on
+    // Debian 13, which the window would otherwise go without.
+    for (const int size : {16, 32}) {
+      QVERIFY2(!form_->windowIcon().pixmap(size).isNull(), qPrintable(QString::number(size)));
+    }
+  }
+
+  // The sample block the README offers a newcomer lists as it says.
+  void sampleBlock() {
+    form_->Edit2->setText(QStringLiteral(MARROWICK_EXAMPLE));
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QStringList lines;
+    for (int row = 0; row < form_->ListBox1->model()->rowCount(); ++row) {
+      lines << form_->ListBox1->model()->index(row, 0).data().toString();
+    }
+    QCOMPARE(lines,
+             QStringList({"Room 01: Entrée", "Room 03: Kitchen", "Room 04: Study", "Room 04: study",
+                          "Room 07: Küche", "Room 09: Ballroom", "Room 120: Belfry",
+                          "Room 12: Salón", "Room 15: Façade", "Room 33: Œuvre"}));
   }
 
   // Run at 144 dpi (QT_FONT_DPI): the layout is scaled once, by the window's
