@@ -22,7 +22,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
                                 "ui", "e2e"))
 from xdesk import start_session_bus, start_x_server  # noqa: E402
 
-MARROWICK, MAKE_BLOCK = sys.argv[1], sys.argv[2]
+# The window runs in a scratch directory: paths relative to ours must not
+# be read from there.
+MARROWICK, MAKE_BLOCK = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 ROOMS = int(sys.argv[3]) if len(sys.argv) > 3 else 10_000_000
 EVENT_TARGET_S = 0.5
 ANSWER_TARGET_MS = 2.0
@@ -90,7 +92,7 @@ def main():
 
         def line_told():
             for when, e in events:
-                if e.detail1 == 1 and e.source.getRoleName() == "list item":
+                if e.detail1 == 1 and e.source.getRole() == pyatspi.ROLE_LIST_ITEM:
                     return when, e.source
             return None
 
