@@ -78,9 +78,11 @@ sys.argv[0] = "/usr/bin/orca"
 runpy.run_path("/usr/bin/orca", run_name="__main__")
 """
 
+# Entering the list waits for its line to be spoken (Orca 43 counts the items
+# first, silent meanwhile), not for the key's echo.
 BIG_WALK = [
     ("start: marrowick FILE", None),
-    ("Shift+Tab into the list", ["key", "shift+Tab"]),
+    ("Shift+Tab into the list", ["key", "shift+Tab"], r"SPEECH OUTPUT: +'Room \d+: "),
     ("Down", ["key", "Down"]),
     ("where am I (KP_Enter)", ["key", "KP_Enter"]),
 ]
@@ -125,11 +127,12 @@ def quiet_for(log, offset, seconds, limit):
     return time.monotonic() - start
 
 
-def wait_for_speech(log, offset, limit):
-    """Waits at most `limit` seconds for Orca to speak after `offset`."""
+def wait_for_speech(log, offset, limit, pattern="SPEECH"):
+    """Waits at most `limit` seconds for Orca to say or show a line matching
+    `pattern` after `offset`."""
     deadline = time.monotonic() + limit
     while time.monotonic() < deadline:
-        if any(line.startswith("SPEECH") for _, line in said_since(log, offset)[0]):
+        if any(re.match(pattern, line) for _, line in said_since(log, offset)[0]):
             return
         time.sleep(0.02)
 
@@ -205,7 +208,10 @@ def walk(binary, work, rooms=len(ROOMS), plain=False, log=None, wait=30, report=
         offset = os.path.getsize(log)
 
         steps_to_walk = SMALL_WALK if rooms == len(ROOMS) and not plain else BIG_WALK
-        for what, keys in steps_to_walk:
+        for what, keys, *until in steps_to_walk:
+            if keys is None and not plain:
+                # A long read at start: the keys wait for its announcement.
+                until = [r"SPEECH OUTPUT: +'\d+ rooms listed"]
             sent = clock()
             if keys is None:
                 argument = str(rooms) if plain else block
@@ -214,7 +220,7 @@ def walk(binary, work, rooms=len(ROOMS), plain=False, log=None, wait=30, report=
                     stderr=open(os.path.join(work, "marrowick.log"), "w")))
             else:
                 subprocess.run(["xdotool", *keys], env=env, check=False)
-            wait_for_speech(log, offset, wait)
+            wait_for_speech(log, offset, wait, *until)
             # At start the window also reads FILE: wait for that to settle.
             quiet_for(log, offset, 3 if keys is None else 1.5, 600)
             lines, offset = said_since(log, offset)
