@@ -18,6 +18,7 @@ import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True  # the shared module lives in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests",
                                 "ui", "e2e"))
 from xdesk import start_session_bus, start_x_server  # noqa: E402
@@ -133,11 +134,12 @@ def main():
         pid = processes[-1].pid
         before = rss_mb(pid)
         start = time.perf_counter()
-        for index in range(WALKED):
+        walked = min(WALKED, ROOMS)
+        for index in range(walked):
             rooms.getChildAtIndex(index).getRoleName()
-        per_row_ms = (time.perf_counter() - start) * 1000 / WALKED
+        per_row_ms = (time.perf_counter() - start) * 1000 / walked
         grown = rss_mb(pid) - before
-        print(f"walking {WALKED} rows: {per_row_ms:.3f} ms a row (so {per_row_ms * ROOMS / 1000:.0f} s "
+        print(f"walking {walked} rows: {per_row_ms:.3f} ms a row (so {per_row_ms * ROOMS / 1000:.0f} s "
               f"for all {ROOMS}); memory grew {grown:.1f} MB (target < {WALK_MEMORY_TARGET_MB} MB)")
         if grown >= WALK_MEMORY_TARGET_MB:
             failures.append("memory after the walk")
