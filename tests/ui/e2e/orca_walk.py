@@ -149,8 +149,9 @@ def orca_version():
     return int(found.group(1)) if found else None
 
 
-# Speech Dispatcher with no sound card: 0.12 stops answering once it finds no
-# audio, and Orca waits on it. ALSA's null device takes the sound and drops it.
+# Speech Dispatcher 0.12 with no sound card can stop answering, and Orca then
+# waits on it. ALSA's null device takes the sound and drops it, so a machine
+# with speakers stays quiet too.
 SPEECHD_CONF = """AudioOutputMethod "alsa"
 AudioALSADevice "null"
 LogLevel 3
@@ -224,7 +225,7 @@ def walk(binary, work, rooms=len(ROOMS), plain=False, log=None, wait=30, report=
             # At start the window also reads FILE: wait for that to settle.
             quiet_for(log, offset, 3 if keys is None else 1.5, 600)
             lines, offset = said_since(log, offset)
-            # A day's end between the key and the line (the stamps start again at 0).
+            # Orca's stamps are the time of day: modulo a day, past midnight too.
             steps.append((what, [((when - sent) % 86400, line) for when, line in lines]))
             report(steps[-1])
     finally:
