@@ -18,11 +18,14 @@ import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True  # the shared module lives in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests",
                                 "ui", "e2e"))
 from xdesk import start_session_bus, start_x_server  # noqa: E402
 
-MARROWICK, MAKE_BLOCK = sys.argv[1], sys.argv[2]
+# The window runs in a scratch directory: paths relative to ours must not
+# be read from there.
+MARROWICK, MAKE_BLOCK = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 ROOMS = int(sys.argv[3]) if len(sys.argv) > 3 else 10_000_000
 EVENT_TARGET_S = 0.5
 ANSWER_TARGET_MS = 2.0
@@ -90,7 +93,7 @@ def main():
 
         def line_told():
             for when, e in events:
-                if e.detail1 == 1 and e.source.getRoleName() == "list item":
+                if e.detail1 == 1 and e.source.getRole() == pyatspi.ROLE_LIST_ITEM:
                     return when, e.source
             return None
 
@@ -131,11 +134,12 @@ def main():
         pid = processes[-1].pid
         before = rss_mb(pid)
         start = time.perf_counter()
-        for index in range(WALKED):
+        walked = min(WALKED, ROOMS)
+        for index in range(walked):
             rooms.getChildAtIndex(index).getRoleName()
-        per_row_ms = (time.perf_counter() - start) * 1000 / WALKED
+        per_row_ms = (time.perf_counter() - start) * 1000 / walked
         grown = rss_mb(pid) - before
-        print(f"walking {WALKED} rows: {per_row_ms:.3f} ms a row (so {per_row_ms * ROOMS / 1000:.0f} s "
+        print(f"walking {walked} rows: {per_row_ms:.3f} ms a row (so {per_row_ms * ROOMS / 1000:.0f} s "
               f"for all {ROOMS}); memory grew {grown:.1f} MB (target < {WALK_MEMORY_TARGET_MB} MB)")
         if grown >= WALK_MEMORY_TARGET_MB:
             failures.append("memory after the walk")

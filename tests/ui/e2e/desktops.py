@@ -5,6 +5,7 @@ managers x checks and exits non-zero when any check fails.
 
 Usage: desktops.py MARROWICK_BINARY WORK_DIR [--shots DIR] [MANAGER...]"""
 
+import glob
 import os
 import subprocess
 import sys
@@ -21,8 +22,22 @@ MANAGERS = {
     "mutter": ["mutter", "--x11", "--replace", "--sm-disable"],
     "kwin": ["kwin_x11", "--replace"],
 }
+# kwin 6 has its global shortcuts (Alt+Tab among them) served by a daemon of
+# their own, which must own its bus name before kwin starts; kwin 5 has them
+# built in, and there is no such daemon.
+KGLOBALACCELD = sorted(glob.glob("/usr/lib/*/libexec/kglobalacceld") +
+                       glob.glob("/usr/libexec/kglobalacceld"))
+HELPERS = {"kwin": KGLOBALACCELD[:1]}
 CHECKS = ["place", "size", "resize refused", "task bar", "wnck task list", "focused at start",
           "active after OK x6", "box at start x6", "Alt+Tab", "minimise", "restore", "close"]
+
+
+def bus_has(name, env):
+    reply = subprocess.run(
+        ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
+         "org.freedesktop.DBus.NameHasOwner", f"string:{name}"],
+        env=env, capture_output=True, text=True).stdout
+    return "boolean true" in reply
 
 
 def run_manager(manager, shots):
@@ -38,6 +53,11 @@ def run_manager(manager, shots):
     processes = []
     try:
         desk = Desktop(name)
+        for helper in HELPERS.get(manager, []):
+            processes.append(subprocess.Popen([helper], env=env, stdout=subprocess.DEVNULL,
+                                              stderr=subprocess.DEVNULL))
+            if not wait_for(lambda: bus_has("org.kde.kglobalaccel", env), 20):
+                raise RuntimeError(f"{helper} did not start")
         wm = subprocess.Popen(MANAGERS[manager], env=env, stdout=subprocess.DEVNULL,
                               stderr=open(os.path.join(WORK, manager + ".log"), "w"))
         processes.append(wm)

@@ -43,9 +43,15 @@ def application():
 
 
 def descendant(root, role, name=None):
+    """The first node below `root` of `role` (a pyatspi.ROLE_ constant: role
+    names differ between AT-SPI releases, "push button" became "button")."""
     return pyatspi.findDescendant(
-        root, lambda node: node is not None and node.getRoleName() == role
+        root, lambda node: node is not None and node.getRole() == role
         and (name is None or node.name == name))
+
+
+def error_box(app):
+    return descendant(app, pyatspi.ROLE_ALERT) or descendant(app, pyatspi.ROLE_DIALOG)
 
 
 def press(node):
@@ -86,10 +92,11 @@ try:
     # The window is a frame named by its caption.
     wait_for(lambda: app.childCount and app.getChildAtIndex(0).name == CAPTION, "the window's caption")
 
-    path = wait_for(lambda: descendant(app, "text", "Path"), "the path edit box")
+    path = wait_for(lambda: descendant(app, pyatspi.ROLE_TEXT, "Path"), "the path edit box")
     check(path.queryText().getText(0, -1) == "C:\\DORV.srb", "initial path read from the edit box")
-    button = wait_for(lambda: descendant(app, "push button", "Read room names"), "the button")
-    rooms = wait_for(lambda: descendant(app, "list", "Rooms"), "the room list")
+    button = wait_for(lambda: descendant(app, pyatspi.ROLE_PUSH_BUTTON, "Read room names"),
+                      "the button")
+    rooms = wait_for(lambda: descendant(app, pyatspi.ROLE_LIST, "Rooms"), "the room list")
     check(rooms.childCount == 0, "the list starts empty")
 
     path.queryEditableText().setTextContents(rooms_path)
@@ -100,14 +107,14 @@ try:
     missing = os.path.join(WORK, "missing.srb")
     path.queryEditableText().setTextContents(missing)
     press(button)
-    alert = wait_for(lambda: descendant(app, "alert") or descendant(app, "dialog"), "the error box")
+    alert = wait_for(lambda: error_box(app), "the error box")
     check(alert.name == "Marrowick", f"error box caption {alert.name!r}")
-    label = wait_for(lambda: descendant(alert, "label", f"Cannot open file {missing}."),
-                     "the error text")
+    label = wait_for(
+        lambda: descendant(alert, pyatspi.ROLE_LABEL, f"Cannot open file {missing}."),
+        "the error text")
     check(label is not None, "error text read from the box")
-    press(wait_for(lambda: descendant(alert, "push button", "OK"), "the OK button"))
-    wait_for(lambda: descendant(app, "alert") is None and descendant(app, "dialog") is None or None,
-             "the box to close")
+    press(wait_for(lambda: descendant(alert, pyatspi.ROLE_PUSH_BUTTON, "OK"), "the OK button"))
+    wait_for(lambda: error_box(app) is None or None, "the box to close")
     check(list_lines(rooms) == lines, "a failed read keeps the list")
     # The window carries on with the focus where it was: on the button.
     focused = wait_for(lambda: button.getState().contains(pyatspi.STATE_FOCUSED) or None,
@@ -161,12 +168,12 @@ finally:
 program = subprocess.Popen([BINARY, rooms_path], cwd=WORK, env=env)
 try:
     app = wait_for(application, "the application started with a file")
-    rooms = wait_for(lambda: descendant(app, "list", "Rooms"), "the room list")
+    rooms = wait_for(lambda: descendant(app, pyatspi.ROLE_LIST, "Rooms"), "the room list")
     lines = wait_for(lambda: list_lines(rooms) if rooms.childCount == 3 else None,
                      "three lines read from the file argument")
     check(lines == ["Room 03: Kitchen", "Room 07: Attic", "Room 12: Hall"],
           f"marrowick FILE lists {lines}")
-    path = wait_for(lambda: descendant(app, "text", "Path"), "the path edit box")
+    path = wait_for(lambda: descendant(app, pyatspi.ROLE_TEXT, "Path"), "the path edit box")
     check(path.queryText().getText(0, -1) == rooms_path, "the path box holds FILE")
 finally:
     program.kill()
@@ -193,16 +200,17 @@ for argument, wanted in ((rooms_path, "lines"), (os.path.join(WORK, "gone.srb"),
     try:
         app = wait_for(application, "the application started with no window manager")
         if wanted == "lines":
-            rooms = wait_for(lambda: descendant(app, "list", "Rooms"), "the room list")
+            rooms = wait_for(lambda: descendant(app, pyatspi.ROLE_LIST, "Rooms"), "the room list")
             lines = wait_for(lambda: list_lines(rooms) if rooms.childCount == 3 else None,
                              "three lines read with no window manager", seconds=10)
             check(lines == ["Room 03: Kitchen", "Room 07: Attic", "Room 12: Hall"],
                   f"marrowick FILE with no window manager lists {lines}")
         else:
-            alert = wait_for(lambda: descendant(app, "alert") or descendant(app, "dialog"),
+            alert = wait_for(lambda: error_box(app),
                              "the error box with no window manager", seconds=10)
-            label = wait_for(lambda: descendant(alert, "label", f"Cannot open file {argument}."),
-                             "the error text with no window manager")
+            label = wait_for(
+                lambda: descendant(alert, pyatspi.ROLE_LABEL, f"Cannot open file {argument}."),
+                "the error text with no window manager")
             check(label is not None, "marrowick MISSING with no window manager shows the box")
     finally:
         program.kill()

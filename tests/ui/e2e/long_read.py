@@ -49,12 +49,12 @@ def main():
             for app in pyatspi.Registry.getDesktop(0):
                 if app is not None and app.name == "Marrowick":
                     return pyatspi.findDescendant(
-                        app, lambda n: n is not None and n.getRoleName() == role and n.name == name)
+                        app, lambda n: n is not None and n.getRole() == role and n.name == name)
             return None
 
-        path = wait_for(lambda: find("text", "Path"), 20)
-        rooms = wait_for(lambda: find("list", "Rooms"), 20)
-        button = wait_for(lambda: find("push button", "Read room names"), 20)
+        path = wait_for(lambda: find(pyatspi.ROLE_TEXT, "Path"), 20)
+        rooms = wait_for(lambda: find(pyatspi.ROLE_LIST, "Rooms"), 20)
+        button = wait_for(lambda: find(pyatspi.ROLE_PUSH_BUTTON, "Read room names"), 20)
         path.queryEditableText().setTextContents(block)
         wait_for(lambda: button.getState().contains(pyatspi.STATE_FOCUSED), 5)
 

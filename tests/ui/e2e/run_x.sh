@@ -9,5 +9,6 @@ binary="$(realpath "${2:?usage: $0 DRIVER.py MARROWICK_BINARY [ARGS...]}")"
 shift 2
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-# Debian's own Python: python3-xlib, python3-gi and pyatspi are Debian packages.
-/usr/bin/python3 "$driver" "$binary" "$work" "$@"
+# Debian's own Python: python3-xlib, python3-gi and pyatspi are Debian packages;
+# -B: the drivers share modules, and leave no bytecode in the source tree.
+/usr/bin/python3 -B "$driver" "$binary" "$work" "$@"

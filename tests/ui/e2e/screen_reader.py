@@ -38,15 +38,16 @@ def write_block(path, rooms):
 
 
 def record(event):
-    """Each event as (type, role, name, detail1, index in parent, the
+    """Each event as (type, role (a pyatspi.ROLE_ constant: role names differ
+    between AT-SPI releases), name, detail1, index in parent, the
     parent's child count, enabled), read when it comes, as a screen reader
     does; a notification's name is its label's text, which it shows."""
     try:
         source = event.source
         name = source.name
-        if source.getRoleName() == "notification" and source.childCount == 1:
+        if source.getRole() == pyatspi.ROLE_NOTIFICATION and source.childCount == 1:
             name = source.getChildAtIndex(0).name
-        events.append((event.type, source.getRoleName(), name, event.detail1,
+        events.append((event.type, source.getRole(), name, event.detail1,
                        source.getIndexInParent(), source.parent.childCount if source.parent else -1,
                        source.getState().contains(pyatspi.STATE_ENABLED)))
     except Exception as error:  # an object gone by the time it is read
@@ -113,15 +114,15 @@ try:
     settle(quiet=1.5, longest=15)
     # The read of FILE at start is announced.
     notices = [e[2] for e in of_type("object:state-changed:showing")
-               if e[1] == "notification" and e[3] == 1]
+               if e[1] == pyatspi.ROLE_NOTIFICATION and e[3] == 1]
     check(notices == ["3 rooms listed."], f"the read at start announced: {notices}")
     frame = app.getChildAtIndex(0)
-    check(frame.getRoleName() == "frame", f"the window is a {frame.getRoleName()}")
+    check(frame.getRole() == pyatspi.ROLE_FRAME, f"the window is a {frame.getRoleName()}")
 
     # Button -> edit box: one focus, with the whole path selected, and no
     # selection told before it.
     key("Tab")
-    path = pyatspi.findDescendant(frame, lambda x: x and x.getRoleName() == "text")
+    path = pyatspi.findDescendant(frame, lambda x: x and x.getRole() == pyatspi.ROLE_TEXT)
     told = [e[0] for e in events if e[2] == "Path" and e[0] != "object:state-changed:focused"]
     check(told[:1] == ["focus:"] and told.count("focus:") == 1,
           f"the edit box is told once, its focus first: {told}")
@@ -135,9 +136,9 @@ try:
     # itself is never told after it.
     key("Tab")
     gained = [(e[1], e[2], e[4], e[5]) for e in focused()]
-    check(gained[-1:] == [("list item", "Room 03: Kitchen", 0, 3)],
+    check(gained[-1:] == [(pyatspi.ROLE_LIST_ITEM, "Room 03: Kitchen", 0, 3)],
           f"entering the list tells its first line, 1 of 3: {gained}")
-    rooms = pyatspi.findDescendant(frame, lambda x: x and x.getRoleName() == "list")
+    rooms = pyatspi.findDescendant(frame, lambda x: x and x.getRole() == pyatspi.ROLE_LIST)
     labels = [r for r in rooms.getRelationSet()
               if r.getRelationType() == pyatspi.RELATION_LABELLED_BY]
     check(len(labels) == 1 and labels[0].getTarget(0).name == "Rooms",
@@ -145,22 +146,25 @@ try:
 
     key("Down")
     gained = [(e[1], e[2], e[4]) for e in focused()]
-    check(gained == [("list item", "Room 07: Attic", 1)], f"Down tells line 2: {gained}")
+    check(gained == [(pyatspi.ROLE_LIST_ITEM, "Room 07: Attic", 1)],
+          f"Down tells line 2: {gained}")
 
     # Shift+F10: the menu opens on its first choice; Down reaches the other.
     key("shift+F10")
     gained = [(e[1], e[2]) for e in focused()]
-    check(gained[-1:] == [("menu item", "Copy")], f"Shift+F10 opens the menu on Copy: {gained}")
+    check(gained[-1:] == [(pyatspi.ROLE_MENU_ITEM, "Copy")],
+          f"Shift+F10 opens the menu on Copy: {gained}")
     key("Down")
     gained = [(e[1], e[2]) for e in focused()]
-    check(gained[-1:] == [("menu item", "Copy all lines")], f"then Copy all lines: {gained}")
+    check(gained[-1:] == [(pyatspi.ROLE_MENU_ITEM, "Copy all lines")],
+          f"then Copy all lines: {gained}")
     key("Escape")
 
     # List -> button, Space: the read is announced, the same lines again too.
     key("Tab")
     key("space")
     notices = [e[2] for e in of_type("object:state-changed:showing")
-               if e[1] == "notification" and e[3] == 1]
+               if e[1] == pyatspi.ROLE_NOTIFICATION and e[3] == 1]
     check(notices == ["3 rooms listed."], f"reading again announces the lines: {notices}")
 
     # After a read nothing is selected: the menu opens on Copy all lines, and
@@ -168,16 +172,17 @@ try:
     key("shift+Tab")
     key("shift+F10")
     gained = [(e[1], e[2]) for e in focused()]
-    check(gained[-1:] == [("menu item", "Copy all lines")],
+    check(gained[-1:] == [(pyatspi.ROLE_MENU_ITEM, "Copy all lines")],
           f"with nothing selected the menu opens on Copy all lines: {gained}")
     key("Down")
     gained = [(e[1], e[2], e[6]) for e in focused()]
-    check(gained[-1:] == [("menu item", "Copy", False)], f"Down tells the disabled Copy: {gained}")
+    check(gained[-1:] == [(pyatspi.ROLE_MENU_ITEM, "Copy", False)],
+          f"Down tells the disabled Copy: {gained}")
     key("Escape")
     # The Menu key does what Shift+F10 does.
     key("Menu")
     gained = [(e[1], e[2]) for e in focused()]
-    check(gained[-1:] == [("menu item", "Copy all lines")],
+    check(gained[-1:] == [(pyatspi.ROLE_MENU_ITEM, "Copy all lines")],
           f"the Menu key opens the menu on Copy all lines: {gained}")
     key("Escape")
 finally:
