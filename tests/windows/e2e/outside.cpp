@@ -58,7 +58,9 @@ std::vector<DWORD> processes_with(const wchar_t* cls) {
   return pids;
 }
 
-std::wstring quoted(const std::wstring& argument) {
+// An argument as the command line spells it. Not "quoted": argument-dependent
+// lookup would prefer std::quoted, which <chrono> brings in with GCC 14.
+std::wstring command_line_argument(const std::wstring& argument) {
   if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos)
     return argument;
   std::wstring out = L"\"";
@@ -175,14 +177,14 @@ std::wstring room_line(const Room& room) {
 }
 
 Marrowick::Marrowick(const std::vector<std::wstring>& args) {
-  std::wstring command = quoted(options().marrowick);
+  std::wstring command = command_line_argument(options().marrowick);
   for (const auto& arg : args)
-    command += L" " + quoted(arg);
+    command += L" " + command_line_argument(arg);
   start(command, false);
 }
 
 Marrowick::Marrowick(WORD show) {
-  start(quoted(options().marrowick), false, show);
+  start(command_line_argument(options().marrowick), false, show);
 }
 
 Marrowick::Marrowick(const std::vector<std::wstring>& args, const std::string& address_space_cap) {
@@ -196,7 +198,7 @@ Marrowick::Marrowick(const std::vector<std::wstring>& args, const std::string& a
       L"' '" + options().marrowick + L"'";
   for (const auto& arg : args)
     inner += L" '" + arg + L"'";
-  start(L"/bin/sh -c " + quoted(inner), true);
+  start(L"/bin/sh -c " + command_line_argument(inner), true);
   HANDLE file = CreateFileW(pid_file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             0, nullptr);
   if (file != INVALID_HANDLE_VALUE) {
