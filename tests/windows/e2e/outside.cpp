@@ -332,6 +332,19 @@ std::vector<std::wstring> Marrowick::lines() const {
   return out;
 }
 
+RECT Marrowick::row_on_screen(int index) const {
+  RemoteMemory memory(process_, sizeof(RECT));
+  RECT rect{};
+  rect.left = LVIR_BOUNDS;
+  memory.write(0, &rect, sizeof rect);
+  if (!SendMessageW(list(), LVM_GETITEMRECT, static_cast<WPARAM>(index),
+                    reinterpret_cast<LPARAM>(memory.at(0))))
+    return {};
+  memory.read(0, &rect, sizeof rect);
+  MapWindowPoints(list(), nullptr, reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
 void Marrowick::set_path(const std::wstring& path) const {
   SendMessageW(edit(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
 }
@@ -505,6 +518,41 @@ void set_clipboard_text(const std::wstring& text) {
     SetClipboardData(CF_UNICODETEXT, memory);
   }
   CloseClipboard();
+}
+
+std::vector<COLORREF> screen_pixels(const RECT& area) {
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  if (width <= 0 || height <= 0)
+    return {};
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  const BOOL copied = BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+  GdiFlush();
+  std::vector<COLORREF> pixels;
+  if (copied) {
+    const auto* bgrx = static_cast<const std::uint32_t*>(bits);
+    pixels.reserve(static_cast<std::size_t>(width) * height);
+    for (int i = 0; i < width * height; ++i) {
+      const std::uint32_t p = bgrx[i];
+      pixels.push_back(RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
+    }
+  }
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return pixels;
 }
 
 bool save_screen(const RECT& area, const std::wstring& path) {
