@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
+#include <string>
 
 #include "text/messages.h"
 #include "win32/application.h"
@@ -61,6 +63,13 @@ void ListBox::Create(HWND parent, int id, const marrowick::Rect& place, HFONT fo
   font_ = font;
   // The row height is asked for (WM_MEASUREITEM) while the control is made.
   row_height_ = RowHeightOf(font);
+  // Every character a line's bytes can draw as, each a letter wide.
+  std::string every_byte(256, '\0');
+  for (std::size_t b = 0; b < every_byte.size(); ++b) {
+    every_byte[b] = static_cast<char>(b);
+  }
+  cells_ =
+      std::make_unique<marrowick::win32::CellText>(font, marrowick::win32::DrawnText(every_byte));
 
   handle_ = ::CreateWindowExW(
       WS_EX_CLIENTEDGE, WC_LISTVIEWW, name.c_str(),
@@ -121,8 +130,7 @@ void ListBox::DrawRow(const DRAWITEMSTRUCT& item) const {
   ::SetTextColor(item.hDC, ::GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
   const std::wstring text = marrowick::win32::DrawnText(lines_.Line(row));
   constexpr int kIndent = 2;
-  ::ExtTextOutW(item.hDC, cell.left + kIndent, cell.top, ETO_CLIPPED, &cell, text.c_str(),
-                static_cast<UINT>(text.size()), nullptr);
+  cells_->Draw(item.hDC, cell.left + kIndent, cell.top, cell, text);
   ::SelectObject(item.hDC, old);
   if ((item.itemState & ODS_FOCUS) != 0 && ::GetFocus() == handle_) {
     ::DrawFocusRect(item.hDC, &cell);

@@ -14,11 +14,13 @@
 #include "win32/windows_api.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "listcore/line_list.h"
+#include "win32/cell_text.h"
 #include "window_rules/scaling.h"
 #include "window_rules/type_ahead.h"
 
@@ -92,6 +94,8 @@ class ListBox : private marrowick::LineListObserver {
   HWND handle_ = nullptr;
   WNDPROC list_view_proc_ = nullptr;
   HFONT font_ = nullptr;
+  // The rows' text, drawn a letter wide a character.
+  std::unique_ptr<marrowick::win32::CellText> cells_;
   int row_height_ = 14;
   // The text handed out for the row last asked for; the list view copies it.
   std::wstring asked_text_;

@@ -58,7 +58,9 @@ std::vector<DWORD> processes_with(const wchar_t* cls) {
   return pids;
 }
 
-std::wstring quoted(const std::wstring& argument) {
+// An argument as the command line spells it. Not "quoted": argument-dependent
+// lookup would prefer std::quoted, which <chrono> brings in with GCC 14.
+std::wstring command_line_argument(const std::wstring& argument) {
   if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos)
     return argument;
   std::wstring out = L"\"";
@@ -175,14 +177,14 @@ std::wstring room_line(const Room& room) {
 }
 
 Marrowick::Marrowick(const std::vector<std::wstring>& args) {
-  std::wstring command = quoted(options().marrowick);
+  std::wstring command = command_line_argument(options().marrowick);
   for (const auto& arg : args)
-    command += L" " + quoted(arg);
+    command += L" " + command_line_argument(arg);
   start(command, false);
 }
 
 Marrowick::Marrowick(WORD show) {
-  start(quoted(options().marrowick), false, show);
+  start(command_line_argument(options().marrowick), false, show);
 }
 
 Marrowick::Marrowick(const std::vector<std::wstring>& args, const std::string& address_space_cap) {
@@ -196,7 +198,7 @@ Marrowick::Marrowick(const std::vector<std::wstring>& args, const std::string& a
       L"' '" + options().marrowick + L"'";
   for (const auto& arg : args)
     inner += L" '" + arg + L"'";
-  start(L"/bin/sh -c " + quoted(inner), true);
+  start(L"/bin/sh -c " + command_line_argument(inner), true);
   HANDLE file = CreateFileW(pid_file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             0, nullptr);
   if (file != INVALID_HANDLE_VALUE) {
@@ -328,6 +330,19 @@ std::vector<std::wstring> Marrowick::lines() const {
   for (int i = 0; i < n; ++i)
     out.push_back(read_line(list(), memory, i));
   return out;
+}
+
+RECT Marrowick::row_on_screen(int index) const {
+  RemoteMemory memory(process_, sizeof(RECT));
+  RECT rect{};
+  rect.left = LVIR_BOUNDS;
+  memory.write(0, &rect, sizeof rect);
+  if (!SendMessageW(list(), LVM_GETITEMRECT, static_cast<WPARAM>(index),
+                    reinterpret_cast<LPARAM>(memory.at(0))))
+    return {};
+  memory.read(0, &rect, sizeof rect);
+  MapWindowPoints(list(), nullptr, reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
 }
 
 void Marrowick::set_path(const std::wstring& path) const {
@@ -503,6 +518,41 @@ void set_clipboard_text(const std::wstring& text) {
     SetClipboardData(CF_UNICODETEXT, memory);
   }
   CloseClipboard();
+}
+
+std::vector<COLORREF> screen_pixels(const RECT& area) {
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  if (width <= 0 || height <= 0)
+    return {};
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  const BOOL copied = BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+  GdiFlush();
+  std::vector<COLORREF> pixels;
+  if (copied) {
+    const auto* bgrx = static_cast<const std::uint32_t*>(bits);
+    pixels.reserve(static_cast<std::size_t>(width) * height);
+    for (int i = 0; i < width * height; ++i) {
+      const std::uint32_t p = bgrx[i];
+      pixels.push_back(RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
+    }
+  }
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return pixels;
 }
 
 bool save_screen(const RECT& area, const std::wstring& path) {

@@ -104,6 +104,8 @@ class Marrowick {
   int selected() const;
   std::wstring line(int index) const;
   std::vector<std::wstring> lines() const;  // all of them: for short lists
+  // Where the list draws row `index`, in screen coordinates.
+  RECT row_on_screen(int index) const;
 
   void set_path(const std::wstring& path) const;
   // Presses Button1 and returns once the read is done (no box expected).
@@ -148,5 +150,8 @@ void set_clipboard_text(const std::wstring& text);
 
 // Saves the screen's pixels inside `area` as a 24-bit BMP file.
 bool save_screen(const RECT& area, const std::wstring& path);
+// The screen's pixels inside `area` as COLORREFs, row by row from the top;
+// empty when they can't be read.
+std::vector<COLORREF> screen_pixels(const RECT& area);
 
 }  // namespace e2e

@@ -44,10 +44,7 @@ wineserver=/usr/lib/wine/wineserver
 for tool in "$wineserver" Xvfb prlimit; do
   command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
-case "$wine" in
-  */wine64) arch=win64 ;;
-  *) arch=win32 ;;
-esac
+arch="$("$loaders" --prefix-arch "$marrowick")"
 export WINEPREFIX="$prefix" WINEARCH="$arch" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
 xvfb_pid=""

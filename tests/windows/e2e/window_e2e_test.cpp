@@ -20,6 +20,7 @@
 
 #include "outside.h"
 #include "text/codepage.h"
+#include "win32/cell_text.h"
 #include "win32/stored_form.h"
 
 namespace e2e {
@@ -36,6 +37,13 @@ const std::wstring fixtures = L"C:\\marrowick-e2e";
 
 std::wstring fixture(const wchar_t* name) {
   return fixtures + L"\\" + name;
+}
+
+// The face of the font selected into `dc`.
+std::wstring face_of(HDC dc) {
+  wchar_t face[LF_FACESIZE] = {};
+  GetTextFaceW(dc, LF_FACESIZE, face);
+  return face;
 }
 
 std::vector<std::wstring> sorted_lines(const std::vector<Room>& rooms) {
@@ -267,45 +275,121 @@ TEST_F(Shape, TheListIsAVirtualSingleSelectionReportWithoutHeader) {
 }
 
 // Every byte a name can hold draws with the list's font: a glyph of its own,
-// not the font's missing-glyph box, as wide as a letter. A font handle means
-// nothing in another process, so the font is made here as the program makes
-// it, from the stored layout, in the same prefix; the characters are the
-// program's drawing rule over the system's code page converter.
+// not the font's missing-glyph box, as wide as a letter, so that every line
+// keeps its columns; where the font draws one wider or narrower, the program
+// draws it by the same face fitted to a letter's width. Tried at the size the
+// list's font has in the window at this density, and at every size from 8 to
+// 48 pixels, as font releases differ in which glyph misses at which size. A
+// font handle means nothing in another process, so the fonts are made here as
+// the program makes them, from the stored layout, in the same prefix; the
+// characters are the program's drawing rule over the system's code page
+// converter, and the fonts it draws them with.
 TEST_F(Shape, EveryByteIsDrawnByTheListFont) {
   const marrowick::win32::StoredControl& list = kStoredTForm1.Control("ListBox1");
   const std::string family = list.font_family;
-  const HFONT font =
-      CreateFontW(-MulDiv(list.font_height, options().dpi, 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
-                  FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                  DEFAULT_PITCH | FF_DONTCARE, std::wstring(family.begin(), family.end()).c_str());
-  const HDC dc = CreateCompatibleDC(nullptr);
-  const HGDIOBJ old = SelectObject(dc, font);
-  INT letter = 0;
-  GetCharWidth32W(dc, L'A', L'A', &letter);
-  std::vector<std::string> wrong;
+  std::wstring drawn;
   for (int b = 1; b < 256; ++b) {
     const char byte = static_cast<char>(b);
     wchar_t c = 0;
     MultiByteToWideChar(1252, 0, &byte, 1, &c, 1);
-    c = static_cast<wchar_t>(marrowick::DrawnChar(static_cast<char16_t>(c)));
-    WORD glyph = 0;
-    INT width = 0;
-    GetGlyphIndicesW(dc, &c, 1, &glyph, GGI_MARK_NONEXISTING_GLYPHS);
-    GetCharWidth32W(dc, c, c, &width);
-    if (glyph == 0xFFFF || width != letter) {
-      char name[48];
-      std::snprintf(name, sizeof name, "0x%02X (U+%04X) %s", b, static_cast<unsigned>(c),
-                    glyph == 0xFFFF ? "has no glyph" : "is not as wide as a letter");
-      wrong.emplace_back(name);
-    }
+    drawn += static_cast<wchar_t>(marrowick::DrawnChar(static_cast<char16_t>(c)));
   }
-  SelectObject(dc, old);
+  std::vector<int> sizes;
+  {
+    const Marrowick app;
+    sizes.push_back(scaled(list.font_height, text_height_seen(app.form())));
+  }
+  for (int size = 8; size <= 48; ++size)
+    sizes.push_back(size);
+  std::vector<std::string> wrong;
+  const HDC dc = CreateCompatibleDC(nullptr);
+  for (const int size : sizes) {
+    const HFONT font = CreateFontW(-size, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
+                                   OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                   DEFAULT_PITCH | FF_DONTCARE,
+                                   std::wstring(family.begin(), family.end()).c_str());
+    const HGDIOBJ old = SelectObject(dc, font);
+    INT letter = 0;
+    GetCharWidth32W(dc, L'A', L'A', &letter);
+    const std::wstring face = face_of(dc);
+    {
+      const marrowick::win32::CellText cells(font, drawn);
+      for (int b = 1; b < 256; ++b) {
+        const wchar_t c = drawn[b - 1];
+        SelectObject(dc, cells.FontOf(c));
+        WORD glyph = 0;
+        INT width = 0;
+        GetGlyphIndicesW(dc, &c, 1, &glyph, GGI_MARK_NONEXISTING_GLYPHS);
+        GetCharWidth32W(dc, c, c, &width);
+        const char* fault = glyph == 0xFFFF       ? "has no glyph"
+                            : face_of(dc) != face ? "is drawn in another face"
+                            : width != letter     ? "is not as wide as a letter"
+                                                  : nullptr;
+        if (fault != nullptr) {
+          char name[80];
+          std::snprintf(name, sizeof name, "at %d px: 0x%02X (U+%04X) %s", size, b,
+                        static_cast<unsigned>(c), fault);
+          wrong.emplace_back(name);
+        }
+      }
+      SelectObject(dc, old);
+    }
+    DeleteObject(font);
+  }
   DeleteDC(dc);
-  DeleteObject(font);
   std::string all;
   for (const std::string& one : wrong)
     all += one + "; ";
   EXPECT_TRUE(wrong.empty()) << "in " << family << ": " << all;
+}
+
+// Every line keeps its columns on the screen: a name of control codes and the
+// bytes the code page leaves undefined, each drawn as a picture, ends in the
+// same column as a name of as many letters. Read from the pixels: the last
+// column with ink in each row, the list's own colour around.
+TEST_F(Shape, ControlCodesKeepEveryLinesColumns) {
+  std::string odd;
+  for (int b = 0x01; b < 0x20; ++b)
+    odd += static_cast<char>(b);
+  odd += "\x7F\x81\x8D\x8F\x90\x9D\xAD";
+  std::vector<Room> rooms = {{1, "AAAAAAAA|"}};
+  for (std::size_t at = 0; at < odd.size(); at += 8) {
+    std::string name = odd.substr(at, 8);
+    name.resize(8, 'A');
+    rooms.push_back({static_cast<std::uint8_t>(rooms.size() + 1), name + "|"});
+  }
+  write_file(default_path, encode_block(rooms));
+  Marrowick app;
+  app.read();
+  ASSERT_EQ(app.count(), static_cast<int>(rooms.size()));
+  RedrawWindow(app.form(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  std::this_thread::sleep_for(500ms);  // for the X server to show it
+  const auto last_ink = [&](int row) {
+    const RECT cell = app.row_on_screen(row);
+    const std::vector<COLORREF> pixels = screen_pixels(cell);
+    const int width = cell.right - cell.left;
+    const int height = cell.bottom - cell.top;
+    if (pixels.empty() || width < 4 || height < 4)
+      return -1;
+    // Inside the focus rectangle's line, should there be one.
+    const COLORREF background = pixels[(height / 2) * width + width - 2];
+    for (int x = width - 2; x > 0; --x)
+      for (int y = 1; y < height - 1; ++y)
+        if (pixels[y * width + x] != background)
+          return x;
+    return -1;
+  };
+  std::vector<int> ends;
+  for (int row = 0; row < app.count(); ++row) {
+    wchar_t number[16];
+    std::swprintf(number, 16, L"Room %.2d: ", row + 1);
+    ASSERT_EQ(app.line(row).rfind(number, 0), 0u) << "row " << row << ": " << app.line(row).size();
+    ends.push_back(last_ink(row));
+  }
+  ASSERT_GT(ends[0], 0) << "no ink in the row of letters";
+  for (std::size_t row = 1; row < ends.size(); ++row)
+    EXPECT_EQ(ends[row], ends[0]) << "room " << static_cast<int>(rooms[row].number)
+                                  << "'s line ends elsewhere";
 }
 
 // --- Reading ------------------------------------------------------------
