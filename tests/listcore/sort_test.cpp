@@ -517,36 +517,46 @@ class SortPulseGapTest : public testing::TestWithParam<GapCase> {};
 TEST_P(SortPulseGapTest, NoLongWaitBetweenPulses) {
   std::mt19937 random(11);
   LineStore store;
-  Ids ids;
+  Ids unsorted;
   for (int i = 0; i < GetParam().lines; ++i) {
-    ids.push_back(store.Append(GetParam().line(random, i)));
+    unsorted.push_back(store.Append(GetParam().line(random, i)));
   }
   using Clock = std::chrono::steady_clock;
-  const Clock::time_point start = Clock::now();
-  Clock::time_point last = start;
-  Clock::duration longest{};
-  marrowick::SortLineIds(
-      ids.data(), ids.data() + ids.size(), store, [](std::uint64_t) { return true; },
-      [&] {
-        const Clock::time_point now = Clock::now();
-        longest = std::max(longest, now - last);
-        last = now;
-      });
-  const Clock::time_point end = Clock::now();
-  longest = std::max(longest, end - last);
-
-  // The goal, or an eighth of the sort on a machine too slow (or too
-  // instrumented) to sort these lines in eight times the goal.
-  const auto allowed = std::max<Clock::duration>(kPulseGapGoal, (end - start) / 8);
   const auto ms = [](Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
   };
-  EXPECT_LE(longest, allowed) << "longest wait " << ms(longest) << " ms in a sort of "
-                              << ms(end - start) << " ms";
-  EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end(), [&](auto a, auto b) {
-    const int order = marrowick::CompareLines(store.Line(a), store.Line(b));
-    return order != 0 ? order < 0 : a < b;
-  }));
+  // A gap the sort makes comes back every time; one the machine makes (this
+  // thread preempted by a busy neighbour) seldom twice: so the best of three
+  // sorts must keep to the goal.
+  constexpr int kTries = 3;
+  std::string waits;
+  bool kept = false;
+  for (int attempt = 0; attempt < kTries && !kept; ++attempt) {
+    Ids ids = unsorted;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point last = start;
+    Clock::duration longest{};
+    marrowick::SortLineIds(
+        ids.data(), ids.data() + ids.size(), store, [](std::uint64_t) { return true; },
+        [&] {
+          const Clock::time_point now = Clock::now();
+          longest = std::max(longest, now - last);
+          last = now;
+        });
+    const Clock::time_point end = Clock::now();
+    longest = std::max(longest, end - last);
+    ASSERT_TRUE(std::is_sorted(ids.begin(), ids.end(), [&](auto a, auto b) {
+      const int order = marrowick::CompareLines(store.Line(a), store.Line(b));
+      return order != 0 ? order < 0 : a < b;
+    }));
+    // The goal, or an eighth of the sort on a machine too slow (or too
+    // instrumented) to sort these lines in eight times the goal.
+    const auto allowed = std::max<Clock::duration>(kPulseGapGoal, (end - start) / 8);
+    kept = longest <= allowed;
+    waits += " " + std::to_string(ms(longest)) + " ms of " + std::to_string(ms(allowed)) +
+             " allowed (sort " + std::to_string(ms(end - start)) + " ms);";
+  }
+  EXPECT_TRUE(kept) << "longest wait in each sort:" << waits;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SortPulseGapTest, testing::ValuesIn(GapCases()),
