@@ -469,6 +469,19 @@ INSTANTIATE_TEST_SUITE_P(
                               {L"Room 01: Caf\u00E9", L"Room 02: ", L"Room 09: ninechars"}}),
     [](const testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.row); });
 
+// The sample block the README offers a newcomer lists as it says, as on Linux.
+TEST_F(Reading, TheSampleBlockListsAsTheReadmeShows) {
+  Marrowick app;
+  app.set_path(L"" MARROWICK_EXAMPLE);
+  app.read();
+  const std::vector<std::wstring> expected = {
+      L"Room 01: Entr\u00E9e", L"Room 03: Kitchen",    L"Room 04: Study",   L"Room 04: study",
+      L"Room 07: K\u00FCche",  L"Room 09: Ballroom",   L"Room 120: Belfry", L"Room 12: Sal\u00F3n",
+      L"Room 15: Fa\u00E7ade", L"Room 33: \u0152uvre",
+  };
+  EXPECT_EQ(app.lines(), expected);
+}
+
 TEST_F(Reading, AFileNamedOnTheCommandLineIsReadAtStart) {
   write_file(fixture(L"start.srb"), encode_block(three_rooms));
   Marrowick app({fixture(L"start.srb")});
