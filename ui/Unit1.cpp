@@ -12,6 +12,7 @@
 #include <QWindow>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "components/application.h"
 #include "components/desktop.h"
@@ -70,10 +71,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, kFrame) {
   // text, so its drops go through the filter first.
   setAcceptDrops(true);
   Edit2->installEventFilter(this);
-  if (const auto* application = qobject_cast<Application*>(QCoreApplication::instance());
-      application != nullptr && application->FileArgument()) {
-    SetPath(QByteArray::fromStdString(*application->FileArgument()));
-    read_when_active_ = true;
+  if (const auto* application = qobject_cast<Application*>(QCoreApplication::instance())) {
+    if (const std::optional<std::string>& file = application->FileArgument()) {
+      SetPath(QByteArray::fromStdString(*file));
+      read_when_active_ = true;
+    }
   }
   // Focus on the button when the window first becomes active, so Enter or
   // Space reads the initial path at once.
