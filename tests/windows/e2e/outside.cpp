@@ -520,76 +520,92 @@ void set_clipboard_text(const std::wstring& text) {
   CloseClipboard();
 }
 
-std::vector<COLORREF> screen_pixels(const RECT& area) {
-  const int width = area.right - area.left;
-  const int height = area.bottom - area.top;
-  if (width <= 0 || height <= 0)
-    return {};
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // top-down
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  const BOOL copied = BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
-  GdiFlush();
-  std::vector<COLORREF> pixels;
-  if (copied) {
-    const auto* bgrx = static_cast<const std::uint32_t*>(bits);
-    pixels.reserve(static_cast<std::size_t>(width) * height);
-    for (int i = 0; i < width * height; ++i) {
-      const std::uint32_t p = bgrx[i];
-      pixels.push_back(RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
+namespace {
+
+// A copy of the screen's `area` in a bitmap of `bits_per_pixel`, top-down or
+// bottom-up; `bits` is null when it could not be made.
+class ScreenCopy {
+ public:
+  ScreenCopy(const RECT& area, WORD bits_per_pixel, bool top_down)
+      : width(area.right - area.left), height(area.bottom - area.top) {
+    if (width <= 0 || height <= 0) {
+      return;
+    }
+    screen_ = GetDC(nullptr);
+    memory_ = CreateCompatibleDC(screen_);
+    header.biSize = sizeof header;
+    header.biWidth = width;
+    header.biHeight = top_down ? -height : height;
+    header.biPlanes = 1;
+    header.biBitCount = bits_per_pixel;
+    header.biCompression = BI_RGB;
+    BITMAPINFO info{};
+    info.bmiHeader = header;
+    void* bits_made = nullptr;
+    bitmap_ = CreateDIBSection(screen_, &info, DIB_RGB_COLORS, &bits_made, nullptr, 0);
+    old_ = SelectObject(memory_, bitmap_);
+    if (BitBlt(memory_, 0, 0, width, height, screen_, area.left, area.top, SRCCOPY)) {
+      GdiFlush();
+      bits = bits_made;
     }
   }
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
+  ~ScreenCopy() {
+    if (screen_ == nullptr) {
+      return;
+    }
+    SelectObject(memory_, old_);
+    DeleteObject(bitmap_);
+    DeleteDC(memory_);
+    ReleaseDC(nullptr, screen_);
+  }
+  ScreenCopy(const ScreenCopy&) = delete;
+  ScreenCopy& operator=(const ScreenCopy&) = delete;
+
+  const int width;
+  const int height;
+  BITMAPINFOHEADER header{};
+  const void* bits = nullptr;
+
+ private:
+  HDC screen_ = nullptr;
+  HDC memory_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+};
+
+}  // namespace
+
+std::vector<COLORREF> screen_pixels(const RECT& area) {
+  const ScreenCopy copy(area, 32, true);
+  std::vector<COLORREF> pixels;
+  if (copy.bits == nullptr) {
+    return pixels;
+  }
+  const auto* bgrx = static_cast<const std::uint32_t*>(copy.bits);
+  pixels.reserve(static_cast<std::size_t>(copy.width) * copy.height);
+  for (int i = 0; i < copy.width * copy.height; ++i) {
+    const std::uint32_t p = bgrx[i];
+    pixels.push_back(RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
+  }
   return pixels;
 }
 
 bool save_screen(const RECT& area, const std::wstring& path) {
-  const int width = area.right - area.left;
-  const int height = area.bottom - area.top;
-  if (width <= 0 || height <= 0)
+  // Bottom-up, 24 bits, as a BMP file stores it.
+  ScreenCopy copy(area, 24, false);
+  if (copy.bits == nullptr) {
     return false;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = height;  // bottom-up, as a BMP file stores it
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  const BOOL copied = BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
-  GdiFlush();
-  const DWORD stride = ((width * 3) + 3) & ~3;
-  const DWORD image = stride * height;
+  }
+  const DWORD stride = ((copy.width * 3) + 3) & ~3;
+  const DWORD image = stride * copy.height;
   BITMAPFILEHEADER file{};
   file.bfType = 0x4D42;
-  file.bfOffBits = sizeof file + sizeof info.bmiHeader;
+  file.bfOffBits = sizeof file + sizeof copy.header;
   file.bfSize = file.bfOffBits + image;
-  info.bmiHeader.biSizeImage = image;
+  copy.header.biSizeImage = image;
   std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
-  bytes.append(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
-  bytes.append(static_cast<const char*>(bits), image);
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  if (!copied)
-    return false;
+  bytes.append(reinterpret_cast<const char*>(&copy.header), sizeof copy.header);
+  bytes.append(static_cast<const char*>(copy.bits), image);
   write_file(path, bytes);
   return true;
 }
