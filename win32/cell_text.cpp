@@ -25,6 +25,12 @@ CellText::CellText(HFONT font, std::wstring_view drawn) : font_(font) {
   ::GetObjectW(font, sizeof shape, &shape);
   TEXTMETRICW metrics{};
   ::GetTextMetricsW(dc, &metrics);
+  // The bit set means a variable pitch. A proportional face (one the system
+  // put in for a monospaced font it lacks) has no columns to keep: its
+  // letters drawn a cell apart, or stretched to one, would only look wrong.
+  if ((metrics.tmPitchAndFamily & TMPF_FIXED_PITCH) != 0) {
+    cell_ = 0;
+  }
   const LONG across = shape.lfWidth != 0 ? shape.lfWidth : metrics.tmAveCharWidth;
   std::vector<std::pair<LONG, HFONT>> by_width;  // the fonts made, by lfWidth
   const auto made_across = [&](LONG width) {
@@ -103,6 +109,13 @@ HFONT CellText::FontOf(wchar_t c) const {
 }
 
 void CellText::Draw(HDC dc, int x, int y, const RECT& clip, std::wstring_view text) const {
+  if (cell_ <= 0) {
+    const HGDIOBJ old = ::SelectObject(dc, font_);
+    ::ExtTextOutW(dc, x, y, ETO_CLIPPED, &clip, text.data(), static_cast<UINT>(text.size()),
+                  nullptr);
+    ::SelectObject(dc, old);
+    return;
+  }
   // Each run of one font drawn at once, every character advancing one cell.
   const std::vector<INT> advances(text.size(), cell_);
   const HGDIOBJ old = ::SelectObject(dc, font_);

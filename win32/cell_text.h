@@ -22,7 +22,8 @@ class CellText {
   CellText(const CellText&) = delete;
   CellText& operator=(const CellText&) = delete;
 
-  // A letter's width: each character's cell.
+  // A letter's width: each character's cell; 0 for a proportional font,
+  // which is drawn as it comes.
   int Cell() const { return cell_; }
   // The font that draws `c` a cell wide: the given one, or the fitted one.
   HFONT FontOf(wchar_t c) const;
