@@ -33,7 +33,30 @@ constexpr std::array<std::pair<char16_t, std::uint8_t>, 256> kBytes = [] {
   return bytes;
 }();
 
+template <char16_t (*Rule)(char16_t)>
+constexpr std::array<char16_t, 256> kRuled = [] {
+  std::array<char16_t, 256> chars{};
+  for (int b = 0; b < 256; ++b) {
+    chars[b] = Rule(kChars[b]);
+  }
+  return chars;
+}();
+
+void Write(const std::array<char16_t, 256>& table, std::string_view line, char16_t* out) {
+  for (const char byte : line) {
+    *out++ = table[static_cast<std::uint8_t>(byte)];
+  }
+}
+
 }  // namespace
+
+void WriteLineText(std::string_view line, char16_t* out) {
+  Write(kRuled<TextChar>, line, out);
+}
+
+void WriteDrawnText(std::string_view line, char16_t* out) {
+  Write(kRuled<DrawnChar>, line, out);
+}
 
 const std::array<char16_t, 256>& CodePageChars() {
   return kChars;

@@ -1,7 +1,7 @@
 // The one place where room text meets a character set: names are 8-bit bytes
-// shown in Western code page 1252, converted by this table everywhere (the
-// list, the clipboard, `roomnames --utf8`), so every front end shows a byte as
-// the same character.
+// shown in Western code page 1252, converted by this table everywhere (both
+// windows' lists, their clipboards, screen readers, `roomnames --utf8`), so
+// every front end on every system shows a byte as the same character.
 #pragma once
 
 #include <array>
@@ -56,6 +56,13 @@ constexpr char16_t DrawnChar(char16_t c) {
   }
   return c >= 0x80 && c < 0xA0 ? kNoGlyph : c;
 }
+
+// A line's bytes as text, one UTF-16 unit a byte, into `out`, which holds
+// line.size() units: as it goes out (TextChar) or as the list draws it
+// (DrawnChar). Written in place, so that each toolkit's own string, or the
+// clipboard's memory, takes it without a copy.
+void WriteLineText(std::string_view line, char16_t* out);
+void WriteDrawnText(std::string_view line, char16_t* out);
 
 // The byte that stands for `c`, or nothing when the code page has none.
 std::optional<std::uint8_t> CodePageByte(char16_t c);

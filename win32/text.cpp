@@ -22,13 +22,12 @@ std::wstring Convert(UINT code_page, std::string_view bytes) {
   return text;
 }
 
-template <char16_t (*Rule)(char16_t)>
-std::wstring Converted(std::string_view line) {
-  constexpr UINT kWestern = 1252;
-  std::wstring text = Convert(kWestern, line);
-  for (wchar_t& c : text) {
-    c = static_cast<wchar_t>(Rule(static_cast<char16_t>(c)));
-  }
+// wchar_t is UTF-16 on Windows: the code page's own table writes straight
+// into the string, so a byte shows as it does on Linux whatever the
+// system's converter makes of it.
+std::wstring Converted(void (*write)(std::string_view, char16_t*), std::string_view line) {
+  std::wstring text(line.size(), L'\0');
+  write(line, reinterpret_cast<char16_t*>(text.data()));
   return text;
 }
 
@@ -43,11 +42,11 @@ std::string Utf8(std::wstring_view utf16) {
 }
 
 std::wstring LineText(std::string_view line) {
-  return Converted<TextChar>(line);
+  return Converted(&WriteLineText, line);
 }
 
 std::wstring DrawnText(std::string_view line) {
-  return Converted<DrawnChar>(line);
+  return Converted(&WriteDrawnText, line);
 }
 
 }  // namespace marrowick::win32

@@ -11,7 +11,7 @@ namespace marrowick::win32 {
 std::wstring Wide(std::string_view utf8);
 // UTF-16 as UTF-8, the way names travel through the program (os/file.h).
 std::string Utf8(std::wstring_view utf16);
-// A line's code page 1252 bytes as text, through the system's own converter:
+// A line's code page 1252 bytes as text, by the code page's own table:
 // control codes as text/codepage.h's TextChar has them, for the clipboard and
 // other programs; DrawnText as DrawnChar has them, for drawing the row.
 std::wstring LineText(std::string_view line);

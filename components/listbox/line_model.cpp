@@ -8,24 +8,20 @@ namespace marrowick {
 
 namespace {
 
-template <char16_t (*Rule)(char16_t)>
-QString Converted(std::string_view bytes) {
+QString Converted(void (*write)(std::string_view, char16_t*), std::string_view bytes) {
   QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
-  QChar* out = text.data();
-  for (const char byte : bytes) {
-    *out++ = QChar(Rule(CodePageChar(static_cast<std::uint8_t>(byte))));
-  }
+  write(bytes, reinterpret_cast<char16_t*>(text.data()));
   return text;
 }
 
 }  // namespace
 
 QString LineText(std::string_view bytes) {
-  return Converted<TextChar>(bytes);
+  return Converted(&WriteLineText, bytes);
 }
 
 QString DrawnText(std::string_view bytes) {
-  return Converted<DrawnChar>(bytes);
+  return Converted(&WriteDrawnText, bytes);
 }
 
 LineModel::LineModel(QObject* parent, LineList::Headroom headroom)
