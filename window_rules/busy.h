@@ -1,13 +1,82 @@
 // How a command that runs for seconds (a read of millions of rooms) keeps the
-// window answering: it counts its steps and looks at the clock every
-// kBusyTicksPerLook of them, and lets the pending events through at most every
-// kBusyPollMs: often enough to paint and answer the desktop, seldom enough to
-// cost nothing. Both windows' busy states follow it.
+// windows answering, the same on every toolkit: it counts its steps, looks at
+// the clock every kBusyTicksPerLook of them, and lets the pending events
+// through at most every kBusyPollMs: often enough to paint and answer the
+// desktop, which would otherwise call the program "not responding", seldom
+// enough to cost nothing. Meanwhile the busy cursor shows, input is dropped
+// and a request to close a window waits for the command's end.
 #pragma once
+
+#include <chrono>
+#include <functional>
+#include <vector>
 
 namespace marrowick {
 
 inline constexpr unsigned kBusyTicksPerLook = 4096;
 inline constexpr int kBusyPollMs = 50;
+
+// What the toolkit does for a busy command: the cursor and the event pump.
+class BusyToolkit {
+ public:
+  // Shows the busy cursor, or (at the end) the usual one, after letting
+  // through what is queued without the input made meanwhile.
+  virtual void ShowBusy(bool busy) = 0;
+  // Dispatches what is pending except input, which a busy window drops.
+  virtual void LetEventsThrough() = 0;
+
+ protected:
+  ~BusyToolkit() = default;
+};
+
+// The application's busy state; commands hold a Busy while they run.
+class BusyState {
+ public:
+  explicit BusyState(BusyToolkit& toolkit) : toolkit_(toolkit) {}
+  BusyState(const BusyState&) = delete;
+  BusyState& operator=(const BusyState&) = delete;
+
+  bool IsBusy() const { return depth_ > 0; }
+  // A window's close asked for now: while busy it is kept, run once the
+  // command has ended, and true is returned; false means close now.
+  bool HoldClose(std::function<void()> close);
+  // Lets the pending events through if kBusyPollMs have passed since the
+  // last time; for work that counts its own steps (a sort's pulse).
+  void Poll();
+  // Cheap enough to call for every line.
+  void Tick() {
+    if (++ticks_ % kBusyTicksPerLook == 0) {
+      Poll();
+    }
+  }
+
+ private:
+  friend class Busy;
+  using Clock = std::chrono::steady_clock;
+
+  void Begin();
+  void End();
+
+  BusyToolkit& toolkit_;
+  int depth_ = 0;
+  unsigned ticks_ = 0;
+  Clock::time_point last_poll_;
+  std::vector<std::function<void()>> held_closes_;
+};
+
+// Held by a command that may run for seconds; commands may nest.
+class Busy {
+ public:
+  explicit Busy(BusyState& state) : state_(state) { state_.Begin(); }
+  ~Busy() { state_.End(); }
+  Busy(const Busy&) = delete;
+  Busy& operator=(const Busy&) = delete;
+
+  void Tick() { state_.Tick(); }
+  void Poll() { state_.Poll(); }
+
+ private:
+  BusyState& state_;
+};
 
 }  // namespace marrowick

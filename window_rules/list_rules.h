@@ -1,0 +1,82 @@
+// What the window's list box does, whatever toolkit draws it: it keeps the
+// lines (listcore/line_list.h) and type-ahead over them, forgetting what was
+// typed whenever the lines are replaced, and has the list's commands: the
+// texts Copy and "Copy all lines" put on the clipboard, the menu that offers
+// them and when each can be chosen. A toolkit's list box draws the rows,
+// turns its keys and clicks into these calls and hands the text to its
+// clipboard.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "listcore/line_list.h"
+#include "window_rules/type_ahead.h"
+
+namespace marrowick {
+
+// Lines go out with the system's own line end.
+#ifdef _WIN32
+inline constexpr std::u16string_view kLineEnd = u"\r\n";
+#else
+inline constexpr std::u16string_view kLineEnd = u"\n";
+#endif
+
+enum class ListCommand : std::uint8_t { kCopy, kCopyAll };
+
+struct ListMenuEntry {
+  ListCommand command;
+  std::string_view text;
+  // Whether the entry shows the toolkit's copy key (Ctrl+C) beside it.
+  bool copy_key;
+  bool enabled;
+};
+
+// A toolkit's clipboard, taking text of `units` UTF-16 units that `write`
+// puts straight into the memory the clipboard keeps.
+class ClipboardText {
+ public:
+  virtual void Put(std::size_t units, const std::function<void(char16_t*)>& write) = 0;
+
+ protected:
+  ~ClipboardText() = default;
+};
+
+class ListRules : private LineListObserver {
+ public:
+  // `view` hears of every change to the lines, to show it.
+  explicit ListRules(LineListObserver& view, LineList::Headroom headroom = {});
+
+  LineList& Lines() { return lines_; }
+  const LineList& Lines() const { return lines_; }
+
+  // Type-ahead as type_ahead.h has it: the row to select, or -1 when no line
+  // matches; Backspace gives nothing when the key is not type-ahead's.
+  int Type(std::u16string_view text, std::int64_t now_ms);
+  std::optional<int> Backspace(std::int64_t now_ms);
+
+  // The list's menu, in order, with the row selected now (-1: none).
+  std::array<ListMenuEntry, 2> Menu(int selected_row) const;
+  // Copy puts the selected line on the clipboard, "Copy all lines" every line,
+  // each with a line end, as text (text/codepage.h: control codes as their
+  // pictures). A copy of every line too large for the memory left is refused
+  // with marrowick::Error "Not enough memory to copy the lines", and the
+  // clipboard is as it was. Nothing to copy does nothing.
+  void Run(ListCommand command, int selected_row, ClipboardText& clipboard) const;
+
+ private:
+  void BeginReset() override;
+  void EndReset() override { view_.EndReset(); }
+  void BeginInsert(int row) override { view_.BeginInsert(row); }
+  void EndInsert() override { view_.EndInsert(); }
+
+  LineListObserver& view_;
+  LineList lines_;
+  TypeAhead type_ahead_;
+};
+
+}  // namespace marrowick
