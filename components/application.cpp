@@ -195,35 +195,17 @@ int Application::Run() {
   return exec();
 }
 
-Application::Busy::Busy() : application_(qobject_cast<Application*>(instance())) {
-  if (application_ == nullptr) {
-    return;
-  }
-  ++application_->busy_;
-  setOverrideCursor(Qt::WaitCursor);
-  since_poll_.start();
-}
-
-Application::Busy::~Busy() {
-  if (application_ == nullptr) {
-    return;
-  }
-  restoreOverrideCursor();
-  if (--application_->busy_ == 0) {
-    for (const QPointer<QWidget>& window : std::exchange(application_->held_closes_, {})) {
-      if (window) {
-        QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
-      }
-    }
+void Application::ShowBusy(bool busy) {
+  if (busy) {
+    setOverrideCursor(Qt::WaitCursor);
+  } else {
+    restoreOverrideCursor();
   }
 }
 
-void Application::Busy::Poll() {
-  if (application_ == nullptr || since_poll_.elapsed() < kPollMs) {
-    return;
-  }
+void Application::LetEventsThrough() {
+  // Input is held off in notify() while busy.
   processEvents();
-  since_poll_.restart();
 }
 
 bool Application::HoldOff(QObject* receiver, QEvent* event) {
@@ -235,7 +217,12 @@ bool Application::HoldOff(QObject* receiver, QEvent* event) {
       // Held at the widget: the platform window hands the request on to it.
       if (auto* window = qobject_cast<QWidget*>(receiver);
           window != nullptr && window->isWindow()) {
-        held_closes_.emplace_back(window);
+        const auto close = [held = QPointer<QWidget>(window)] {
+          if (held) {
+            QMetaObject::invokeMethod(held, &QWidget::close, Qt::QueuedConnection);
+          }
+        };
+        busy_.HoldClose(close);
         event->ignore();
         return true;
       }
@@ -264,7 +251,7 @@ void Application::RunHandler(const std::function<void()>& handler) {
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
-  if (busy_ > 0 && HoldOff(receiver, event)) {
+  if (busy_.IsBusy() && HoldOff(receiver, event)) {
     return true;
   }
   // The program's one catch: whatever escapes an event handler is shown here,

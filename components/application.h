@@ -5,20 +5,17 @@
 
 #include <QApplication>
 #include <QByteArray>
-#include <QElapsedTimer>
-#include <QPointer>
 #include <QString>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "window_rules/arguments.h"
 #include "window_rules/busy.h"
 
-class Application : public QApplication {
+class Application : public QApplication, private marrowick::BusyToolkit {
   Q_OBJECT
 
  public:
@@ -67,56 +64,33 @@ class Application : public QApplication {
     QObject::connect(sender, signal, receiver,
                      [receiver, handler] { RunHandler([&] { (receiver->*handler)(); }); });
   }
+  // The same for a handler that is a function object, living as long as the
+  // sender.
+  template <typename Sender, typename Signal, typename Handler>
+  static void ConnectHandler(Sender* sender, Signal signal, Handler handler) {
+    QObject::connect(sender, signal, sender, [handler] { RunHandler(handler); });
+  }
 
   // The default error report: a modal box with the error's text.
   void ShowException(const std::exception& error);
 
-  // Held by a command that may run for seconds (a read of millions of rooms).
-  // Meanwhile the busy cursor shows, and the windows keep painting and
-  // answering the window manager, which would otherwise call the program
-  // "not responding"; but they take no input: keys, clicks and drops made
-  // meanwhile are dropped, timers wait, and a request to close the main
-  // window takes effect once the command has ended.
-  class Busy {
-   public:
-    Busy();
-    ~Busy();
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-
-    // Cheap enough to call for every line; lets the pending events through
-    // at most every kPollMs.
-    void Tick() {
-      if (++ticks_ % kTicksPerLook == 0) {
-        Poll();
-      }
-    }
-    // Lets the pending events through if kPollMs have passed since the last
-    // time; for work that counts its own steps.
-    void Poll();
-
-   private:
-    static constexpr unsigned kTicksPerLook = marrowick::kBusyTicksPerLook;
-    static constexpr int kPollMs = marrowick::kBusyPollMs;
-
-    Application* application_;
-    QElapsedTimer since_poll_;
-    unsigned ticks_ = 0;
-  };
+  // The busy state the read command holds (window_rules/busy.h): the busy
+  // cursor, and no input taken meanwhile.
+  marrowick::BusyState& BusyState() { return busy_; }
 
   bool notify(QObject* receiver, QEvent* event) override;
 
  private:
   static void RunHandler(const std::function<void()>& handler);
   void AdoptForm(std::unique_ptr<QWidget> form);
-  // Whether a Busy command keeps `event` from `receiver` for now.
+  // Whether a busy command keeps `event` from `receiver` for now.
   bool HoldOff(QObject* receiver, QEvent* event);
+  void ShowBusy(bool busy) override;
+  void LetEventsThrough() override;
 
   // What a handler threw, on its way to the report.
   std::exception_ptr pending_;
   std::unique_ptr<QWidget> main_form_;
   std::optional<std::string> file_argument_;
-  int busy_ = 0;
-  // Windows asked to close while busy, closed once the command has ended.
-  std::vector<QPointer<QWidget>> held_closes_;
+  marrowick::BusyState busy_{*this};
 };

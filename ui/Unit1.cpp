@@ -5,20 +5,18 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
-#include <functional>
 #include <optional>
 #include <string>
 
 #include "components/application.h"
 #include "components/desktop.h"
 #include "components/window_accessible.h"
-#include "roomnames/read_room_lines.h"
-#include "text/messages.h"
+#include "window_rules/button_keys.h"
+#include "window_rules/read_command.h"
 #include "window_rules/scaling.h"
 
 TForm1* Form1 = nullptr;
@@ -48,6 +46,24 @@ QRect Scaled(const marrowick::Scale& scale, const QRect& rect) {
   const marrowick::Rect scaled =
       scale.Apply(marrowick::Rect{rect.x(), rect.y(), rect.width(), rect.height()});
   return {scaled.left, scaled.top, scaled.width, scaled.height};
+}
+
+marrowick::Key ButtonKeyOf(int key) {
+  switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return marrowick::Key::kEnter;
+    case Qt::Key_Right:
+      return marrowick::Key::kRight;
+    case Qt::Key_Down:
+      return marrowick::Key::kDown;
+    case Qt::Key_Left:
+      return marrowick::Key::kLeft;
+    case Qt::Key_Up:
+      return marrowick::Key::kUp;
+    default:
+      return marrowick::Key::kOther;
+  }
 }
 
 QFont WithPixelHeight(QFont font, int height) {
@@ -116,31 +132,13 @@ QByteArray TForm1::Path() const {
 }
 
 void TForm1::Button1Click() {
+  auto& application = *qobject_cast<Application*>(QCoreApplication::instance());
   const QByteArray path = Path();
-  // Every step below, the open, the reads and the sort included, keeps the
-  // window painted and answering and takes no input.
-  Application::Busy busy;
-  const std::function<void()> pulse = [&busy] { busy.Poll(); };
-  // The sort of tens of millions of lines takes seconds too.
-  ListBox1->SetPulse(pulse);
-  const auto no_pulse = qScopeGuard([this] { ListBox1->SetPulse({}); });
-  // Begun at the first line: an open error leaves before it, with the list
-  // untouched. On every way out it shows the lines added so far, sorted in
-  // sorted mode, so a refused line's box shows over them.
-  std::optional<ListBox::Batch> refill;
-  marrowick::ReadRoomLines(
+  const std::string notice = marrowick::ReadRooms(
       files_, std::string_view(path.constData(), static_cast<std::size_t>(path.size())),
-      [this, &refill, &busy](std::string_view line) {
-        if (!refill) {
-          refill.emplace(*ListBox1);
-        }
-        ListBox1->Add(line);
-        busy.Tick();
-      },
-      pulse);
-  ListBox1->SetSorted(true);
+      ListBox1->Lines(), application.BusyState());
   // A sighted user sees the list change; a screen reader is told.
-  marrowick::Announce(*this, QString::fromStdString(marrowick::RoomsListed(ListBox1->Count())));
+  marrowick::Announce(*this, QString::fromStdString(notice));
 }
 
 bool TForm1::event(QEvent* event) {
@@ -257,27 +255,21 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   }
   if (watched == Button1 && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
-    const Qt::KeyboardModifiers held =
-        key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    switch (key->key()) {
-      case Qt::Key_Return:
-      case Qt::Key_Enter:
-        // A plain widget's button takes no Enter of its own; here it does,
-        // but only on its own and with no modifier held.
-        if (held == Qt::NoModifier) {
-          Button1->click();
-          return true;
-        }
-        break;
-      case Qt::Key_Right:
-      case Qt::Key_Down:
+    const Qt::KeyboardModifiers held = key->modifiers();
+    switch (marrowick::ButtonKey(ButtonKeyOf(key->key()), {held.testFlag(Qt::ShiftModifier),
+                                                           held.testFlag(Qt::ControlModifier),
+                                                           held.testFlag(Qt::AltModifier)})) {
+      case marrowick::ButtonKeyAction::kClick:
+        // A plain widget's button takes no Enter of its own.
+        Button1->click();
+        return true;
+      case marrowick::ButtonKeyAction::kFocusNext:
         focusNextPrevChild(true);
         return true;
-      case Qt::Key_Left:
-      case Qt::Key_Up:
+      case marrowick::ButtonKeyAction::kFocusPrevious:
         focusNextPrevChild(false);
         return true;
-      default:
+      case marrowick::ButtonKeyAction::kNone:
         break;
     }
   }

@@ -76,7 +76,7 @@ const std::string& BlockFile(bool longest = false) {
 }
 
 void Read(ListBox& box, bool longest = false) {
-  const ListBox::Batch batch(box);
+  const marrowick::LineList::Batch batch(box.Lines());
   marrowick::ReadRoomLines(BlockFile(longest), [&](std::string_view line) { box.Add(line); });
   box.SetSorted(true);
 }
@@ -122,7 +122,7 @@ void BM_AddAndSort(benchmark::State& state) {
   });
   ListBox box;
   for ([[maybe_unused]] auto _ : state) {
-    const ListBox::Batch batch(box);
+    const marrowick::LineList::Batch batch(box.Lines());
     std::size_t begin = 0;
     for (const std::size_t end : ends) {
       box.Add(std::string_view(bytes.data() + begin, end - begin));
@@ -179,7 +179,7 @@ void ShowBatch(benchmark::State& state, View& view, ListBox& lines) {
   long long view_bytes = 0;
   for ([[maybe_unused]] auto _ : state) {
     state.PauseTiming();
-    std::optional<ListBox::Batch> batch(lines);
+    std::optional<marrowick::LineList::Batch> batch(lines.Lines());
     for (std::int64_t i = 0; i < state.range(0); ++i) {
       lines.Add("Room 00: \xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF");
     }

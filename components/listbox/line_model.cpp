@@ -25,18 +25,18 @@ QString DrawnText(std::string_view bytes) {
 }
 
 LineModel::LineModel(QObject* parent, LineList::Headroom headroom)
-    : QAbstractListModel(parent), lines_(this, std::move(headroom)) {}
+    : QAbstractListModel(parent), rules_(*this, std::move(headroom)) {}
 
 int LineModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : lines_.Shown();
+  return parent.isValid() ? 0 : Lines().Shown();
 }
 
 QVariant LineModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= lines_.Shown() ||
+  if (!index.isValid() || index.row() >= Lines().Shown() ||
       (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)) {
     return {};
   }
-  const std::string_view line = lines_.Line(index.row());
+  const std::string_view line = Lines().Line(index.row());
   return role == Qt::DisplayRole ? DrawnText(line) : LineText(line);
 }
 

@@ -1,6 +1,6 @@
-// The list's lines (listcore/line_list.h) as a Qt model: one row per line the
-// view has been told of, its text converted from the code page only when a
-// row is asked for.
+// The list's lines and rules (window_rules/list_rules.h) as a Qt model: one
+// row per line the view has been told of, its text converted from the code
+// page only when a row is asked for.
 #pragma once
 
 #include <QAbstractListModel>
@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "listcore/line_list.h"
+#include "window_rules/list_rules.h"
 
 namespace marrowick {
 
@@ -23,8 +24,10 @@ class LineModel : public QAbstractListModel, private LineListObserver {
  public:
   explicit LineModel(QObject* parent = nullptr, LineList::Headroom headroom = {});
 
-  LineList& Lines() { return lines_; }
-  const LineList& Lines() const { return lines_; }
+  ListRules& Rules() { return rules_; }
+  const ListRules& Rules() const { return rules_; }
+  LineList& Lines() { return rules_.Lines(); }
+  const LineList& Lines() const { return rules_.Lines(); }
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -36,7 +39,7 @@ class LineModel : public QAbstractListModel, private LineListObserver {
   void BeginInsert(int row) override { beginInsertRows(QModelIndex(), row, row); }
   void EndInsert() override { endInsertRows(); }
 
-  LineList lines_;
+  ListRules rules_;
 };
 
 }  // namespace marrowick

@@ -51,6 +51,16 @@ class MenuStyle : public QProxyStyle {
   }
 };
 
+// The system's clipboard, taking the text in a string of its own.
+class Clipboard final : public marrowick::ClipboardText {
+ public:
+  void Put(std::size_t units, const std::function<void(char16_t*)>& write) override {
+    QString text(static_cast<qsizetype>(units), Qt::Uninitialized);
+    write(reinterpret_cast<char16_t*>(text.data()));
+    QGuiApplication::clipboard()->setText(text);
+  }
+};
+
 // A pixel offset that may not fit an int (500 million rows of 14 px) kept in
 // range; only rows near the viewport are ever drawn.
 int ClampToInt(qint64 value) {
@@ -82,11 +92,6 @@ ListBox::~ListBox() = default;
 
 void ListBox::Clear() {
   model_->Lines().Clear();
-  type_ahead_.Clear();
-}
-
-ListBox::Batch::Batch(ListBox& list) : batch_(list.model_->Lines()) {
-  list.type_ahead_.Clear();
 }
 
 void ListBox::Add(std::string_view line) {
@@ -115,10 +120,6 @@ marrowick::LineList& ListBox::Lines() {
 
 const marrowick::LineList& ListBox::Lines() const {
   return model_->Lines();
-}
-
-void ListBox::SetPulse(std::function<void()> pulse) {
-  model_->Lines().SetPulse(std::move(pulse));
 }
 
 int ListBox::RowHeight(const QFont& font) {
@@ -410,27 +411,20 @@ void ListBox::changeEvent(QEvent* event) {
 }
 
 void ListBox::keyboardSearch(const QString& search) {
-  SelectRow(type_ahead_.Type(std::u16string_view(reinterpret_cast<const char16_t*>(search.utf16()),
-                                                 static_cast<std::size_t>(search.size())),
-                             clock_(), model_->Lines()));
+  SelectRow(
+      model_->Rules().Type(std::u16string_view(reinterpret_cast<const char16_t*>(search.utf16()),
+                                               static_cast<std::size_t>(search.size())),
+                           clock_()));
 }
 
-void ListBox::CopySelected() {
+int ListBox::SelectedRow() const {
   const QModelIndexList selected = selectionModel()->selectedIndexes();
-  if (!selected.isEmpty()) {
-    QGuiApplication::clipboard()->setText(marrowick::LineText(Line(selected.constFirst().row())));
-  }
+  return selected.isEmpty() ? -1 : selected.constFirst().row();
 }
 
-void ListBox::CopyAll() {
-  model_->Lines().CheckRoomForCopy(INT_MAX / 2);
-  QString text;
-  text.reserve(static_cast<qsizetype>(model_->Lines().TextBytes()));
-  for (int row = 0; row < Count(); ++row) {
-    text += marrowick::LineText(Line(row));
-    text += QLatin1Char('\n');
-  }
-  QGuiApplication::clipboard()->setText(text);
+void ListBox::Run(marrowick::ListCommand command) {
+  Clipboard clipboard;
+  model_->Rules().Run(command, SelectedRow(), clipboard);
 }
 
 void ListBox::contextMenuEvent(QContextMenuEvent* event) {
@@ -447,14 +441,17 @@ void ListBox::contextMenuEvent(QContextMenuEvent* event) {
   auto* style = new MenuStyle;
   style->setParent(&menu);
   menu.setStyle(style);
-  QAction* copy = menu.addAction(tr("Copy"));
-  Application::ConnectHandler(copy, &QAction::triggered, this, &ListBox::CopySelected);
-  copy->setShortcut(QKeySequence::Copy);
-  copy->setEnabled(selectionModel()->hasSelection());
-  QAction* copy_all = menu.addAction(tr("Copy all lines"));
-  // A copy too large for the memory left is refused through the error report.
-  Application::ConnectHandler(copy_all, &QAction::triggered, this, &ListBox::CopyAll);
-  copy_all->setEnabled(Count() > 0);
+  for (const marrowick::ListMenuEntry& entry : model_->Rules().Menu(SelectedRow())) {
+    QAction* action = menu.addAction(QString::fromUtf8(entry.text.data(), entry.text.size()));
+    // A copy too large for the memory left is refused through the error
+    // report.
+    const auto run = [this, command = entry.command] { Run(command); };
+    Application::ConnectHandler(action, &QAction::triggered, run);
+    if (entry.copy_key) {
+      action->setShortcut(QKeySequence::Copy);
+    }
+    action->setEnabled(entry.enabled);
+  }
   if (event->reason() == QContextMenuEvent::Keyboard) {
     // From the keyboard the menu starts on its first choice that can be
     // made, which a screen reader then reads, once the menu shows.
@@ -486,7 +483,7 @@ void ListBox::keyPressEvent(QKeyEvent* event) {
     return;
   }
   if (event->matches(QKeySequence::Copy)) {
-    CopySelected();
+    Run(marrowick::ListCommand::kCopy);
     event->accept();
     return;
   }
@@ -495,7 +492,7 @@ void ListBox::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Backspace && !command) {
     // After a pause there is no prefix left to take a key back from; the key
     // then goes on as any other.
-    if (const std::optional<int> row = type_ahead_.Backspace(clock_(), model_->Lines())) {
+    if (const std::optional<int> row = model_->Rules().Backspace(clock_())) {
       SelectRow(*row);
       event->accept();
       return;

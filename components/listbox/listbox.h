@@ -1,25 +1,15 @@
-// ListBox: the window's list of lines, an item view of one column of rows of
-// one height over a compact model of code page 1252 byte strings, with a
-// sorted mode and type-ahead.
-//
-// Sorted mode orders lines case-insensitively on their shown text, ties broken
-// by their bytes; line_order.h has the rule.
-//
-// Filling it the fast way: a Batch, Add() each line, SetSorted(true). The
-// batch clears the list; added lines are neither announced one by one nor
-// sorted one by one; SetSorted(), or the batch's end on any way out, shows
-// them all at once, sorted once in sorted mode, with nothing selected and the
-// first line at the top.
+// ListBox: the window's list of lines on Qt, an item view of one column of
+// rows of one height over the lines and rules both windows share
+// (window_rules/list_rules.h): sorted mode, batches, type-ahead, Copy and
+// "Copy all lines".
 //
 // The view keeps nothing per row: every row is as high as the font's text
 // cell, so where a row is follows from its number and the scroll position,
 // which counts rows. A list of hundreds of millions of lines shows, scrolls and
 // repaints as fast as one of ten. (Qt's list view keeps a table of row
-// positions even for rows of one size and rebuilds it on every reset: 88 ns
-// and 8 bytes a row measured, some 40 s and 4 GB for 500 million rows, while a
-// refusal's box waited unpainted.)
-//
-// Type-ahead as window_rules/type_ahead.h has it.
+// positions even for rows of one size and rebuilds it on every reset, which
+// for such a list takes seconds and gigabytes while a refusal's box waits
+// unpainted.)
 //
 // Screen readers see a list (accessible role List) whose children are its
 // rows, each named by its text (list_accessible.h). When the focus enters the
@@ -33,8 +23,8 @@
 #include <string_view>
 
 #include "listcore/line_list.h"
+#include "window_rules/list_rules.h"
 #include "window_rules/scaling.h"
-#include "window_rules/type_ahead.h"
 
 class QFont;
 
@@ -52,16 +42,6 @@ class ListBox : public QAbstractItemView {
   // Removes every line: nothing selected, scrolled to the top. The sorted mode
   // stays.
   void Clear();
-  // Clears the list and holds the lines added while it lives back from the
-  // view; when it ends, on every way out (a refused line included), they are
-  // shown at once, sorted first in sorted mode.
-  class Batch {
-   public:
-    explicit Batch(ListBox& list);
-
-   private:
-    marrowick::LineList::Batch batch_;
-  };
   // Appends the line, or in sorted mode puts it after the lines that sort with
   // or before it. When the list can't take it (capacity reached, out of
   // memory, or too little memory would be left to sort and show the lines)
@@ -76,7 +56,8 @@ class ListBox : public QAbstractItemView {
   // Add() or Clear().
   std::string_view Line(int row) const;
 
-  // The lines themselves, without the view.
+  // The lines themselves, without the view; filled the fast way in a
+  // marrowick::LineList::Batch.
   marrowick::LineList& Lines();
   const marrowick::LineList& Lines() const;
 
@@ -92,10 +73,6 @@ class ListBox : public QAbstractItemView {
   // Milliseconds from any fixed start, for the type-ahead pause; tests replace
   // it to step time without waiting.
   void SetClock(std::function<qint64()> clock);
-
-  // Called now and then during a long sort, to keep the window answering;
-  // see LineList::SetPulse.
-  void SetPulse(std::function<void()> pulse);
 
   // While the focus enters the list, up to the moment its current line is
   // told to screen readers (list_accessible.cpp).
@@ -139,17 +116,15 @@ class ListBox : public QAbstractItemView {
   // Ends Entering(), telling the current line; at the first input after
   // the focus came at the latest.
   void FinishEntering();
-  // Copying puts lines on the clipboard as they are shown: code page 1252,
-  // control codes as their pictures. A copy of every line too large for the
-  // memory left is refused with "Not enough memory to copy the lines".
-  void CopySelected();
-  void CopyAll();
+  // The selected row, or -1.
+  int SelectedRow() const;
+  // Copy or "Copy all lines", as window_rules/list_rules.h has them.
+  void Run(marrowick::ListCommand command);
 
   marrowick::LineModel* model_;
   int row_height_;
   QElapsedTimer elapsed_;
   std::function<qint64()> clock_;
-  marrowick::TypeAhead type_ahead_;
   bool entering_ = false;
   bool in_focus_in_ = false;
 };

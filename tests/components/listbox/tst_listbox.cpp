@@ -234,7 +234,7 @@ void ListBoxTest::batchShowsLinesAtOnce() {
 
   bool threw = false;
   try {
-    ListBox::Batch batch(box);
+    marrowick::LineList::Batch batch(box.Lines());
     for (int i = 999; i >= 0; --i) {
       box.Add("line " + std::to_string(i));
     }
@@ -405,7 +405,7 @@ void ListBoxTest::typeAhead() {
       continue;
     }
     if (key == '#') {
-      ListBox::Batch batch(box);
+      marrowick::LineList::Batch batch(box.Lines());
       AddAll(box, lines);
       continue;
     }
@@ -429,7 +429,7 @@ void ListBoxTest::typeAheadScrollsToLine() {
   ListBox box;
   box.resize(200, 100);
   {
-    ListBox::Batch batch(box);
+    marrowick::LineList::Batch batch(box.Lines());
     for (int i = 999; i >= 0; --i) {
       box.Add("Room " + std::to_string(i));
     }
@@ -485,7 +485,7 @@ void ListBoxTest::scrollBarOnlyWhenRowsOverflow() {
   const int fit = box.viewport()->height() / ListBox::RowHeight(box.font());
 
   {
-    ListBox::Batch batch(box);
+    marrowick::LineList::Batch batch(box.Lines());
     for (int i = 0; i < fit + extra; ++i) {
       box.Add("Room " + std::to_string(1000 + i));
     }
