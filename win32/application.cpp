@@ -1,7 +1,5 @@
 #include "win32/application.h"
 
-#include <utility>
-
 #include "text/messages.h"
 #include "win32/text.h"
 
@@ -151,14 +149,10 @@ void Application::ShowException(const std::exception& error) {
 }
 
 bool Application::HoldClose(HWND window) {
-  if (busy_ == 0) {
-    return false;
-  }
-  held_closes_.push_back(window);
-  return true;
+  return busy_.HoldClose([window] { ::PostMessageW(window, WM_CLOSE, 0, 0); });
 }
 
-void Application::PumpWithoutInput() {
+void Application::LetEventsThrough() {
   MSG message{};
   while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
     if (message.message == WM_QUIT) {
@@ -174,33 +168,13 @@ void Application::PumpWithoutInput() {
   }
 }
 
-Application::Busy::Busy() {
-  if (instance->busy_++ == 0) {
-    instance->last_poll_ms_ = ::GetTickCount64();
+void Application::ShowBusy(bool busy) {
+  if (!busy) {
+    // Input made meanwhile is not for after the command: the keys and clicks
+    // queued since the last look go too.
+    LetEventsThrough();
   }
-  ::SetCursor(marrowick::win32::SystemCursor(IDC_WAIT));
-}
-
-Application::Busy::~Busy() {
-  if (--instance->busy_ > 0) {
-    return;
-  }
-  // Input made meanwhile is not for after the command: the keys and clicks
-  // queued since the last look go too.
-  instance->PumpWithoutInput();
-  ::SetCursor(marrowick::win32::SystemCursor(IDC_ARROW));
-  for (const HWND window : std::exchange(instance->held_closes_, {})) {
-    ::PostMessageW(window, WM_CLOSE, 0, 0);
-  }
-}
-
-void Application::Busy::Poll() {
-  const std::uint64_t now = ::GetTickCount64();
-  if (instance->busy_ == 0 || now - instance->last_poll_ms_ < static_cast<std::uint64_t>(kPollMs)) {
-    return;
-  }
-  instance->last_poll_ms_ = now;
-  instance->PumpWithoutInput();
+  ::SetCursor(marrowick::win32::SystemCursor(busy ? IDC_WAIT : IDC_ARROW));
 }
 
 LRESULT CALLBACK Application::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

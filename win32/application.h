@@ -8,7 +8,6 @@
 
 #include "win32/windows_api.h"
 
-#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -21,7 +20,7 @@
 #include "window_rules/arguments.h"
 #include "window_rules/busy.h"
 
-class Application {
+class Application : private marrowick::BusyToolkit {
  public:
   // No toolkit options: every word of the command line is the program's.
   static constexpr marrowick::Toolkit kToolkit{};
@@ -70,37 +69,10 @@ class Application {
   // that was active gets the focus back afterwards.
   void ShowException(const std::exception& error);
 
-  // Held by a command that may run for seconds (a read of millions of rooms).
-  // Meanwhile the wait cursor shows and the windows keep painting and
-  // answering the system, which would otherwise call the program "not
-  // responding", but they take no input: keys, clicks and drops made
-  // meanwhile are dropped, and a request to close the main form takes effect
-  // once the command has ended.
-  class Busy {
-   public:
-    Busy();
-    ~Busy();
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-
-    // Cheap enough to call for every line; lets the pending messages through
-    // at most every kPollMs.
-    void Tick() {
-      if (++ticks_ % kTicksPerLook == 0) {
-        Poll();
-      }
-    }
-    // Lets the pending messages through if kPollMs have passed since the
-    // last time; for work that counts its own steps (a sort's pulse).
-    static void Poll();
-
-   private:
-    static constexpr unsigned kTicksPerLook = marrowick::kBusyTicksPerLook;
-    static constexpr int kPollMs = marrowick::kBusyPollMs;
-
-    unsigned ticks_ = 0;
-  };
-  bool IsBusy() const { return busy_ > 0; }
+  // The busy state the read command holds (window_rules/busy.h): the wait
+  // cursor, and no input taken meanwhile.
+  marrowick::BusyState& BusyState() { return busy_; }
+  bool IsBusy() const { return busy_.IsBusy(); }
   // Whether a close of `window` asked for now must wait for a command's end;
   // if so it is remembered and made then.
   bool HoldClose(HWND window);
@@ -109,8 +81,9 @@ class Application {
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-  // Dispatches what is queued, dropping input: for Busy.
-  void PumpWithoutInput();
+  void ShowBusy(bool busy) override;
+  // Dispatches what is queued, dropping input.
+  void LetEventsThrough() override;
   void LoadIcons();
 
   HWND handle_ = nullptr;
@@ -119,7 +92,5 @@ class Application {
   HICON small_icon_ = nullptr;
   std::optional<std::string> file_argument_;
   std::unique_ptr<marrowick::win32::Form> main_form_;
-  int busy_ = 0;
-  std::uint64_t last_poll_ms_ = 0;
-  std::vector<HWND> held_closes_;
+  marrowick::BusyState busy_{*this};
 };

@@ -14,7 +14,6 @@ namespace {
 using marrowick::win32::KeyHeld;
 
 constexpr wchar_t kSelf[] = L"Marrowick.ListBox";
-enum MenuCommand : UINT_PTR { kCopy = 1, kCopyAll = 2 };
 
 // The row height by the shared rule, which takes the font's ascent and
 // descent unrounded: GDI rounds them, so they are read in the font's design
@@ -49,7 +48,7 @@ int RowHeightOf(HFONT font) {
 
 }  // namespace
 
-ListBox::ListBox() : lines_(this) {}
+ListBox::ListBox() : rules_(*this) {}
 
 ListBox::~ListBox() {
   if (handle_ != nullptr && ::IsWindow(handle_)) {
@@ -90,20 +89,11 @@ void ListBox::Create(HWND parent, int id, const marrowick::Rect& place, HFONT fo
       handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ListBox::SubclassProc)));
 }
 
-void ListBox::Clear() {
-  lines_.Clear();
-  type_ahead_.Clear();
-}
-
-ListBox::Batch::Batch(ListBox& list) : batch_(list.lines_) {
-  list.type_ahead_.Clear();
-}
-
 void ListBox::EndReset() {
   // Nothing selected, the first line at the top.
-  ::SendMessageW(handle_, LVM_SETITEMCOUNT, static_cast<WPARAM>(lines_.Shown()), 0);
+  ::SendMessageW(handle_, LVM_SETITEMCOUNT, static_cast<WPARAM>(Lines().Shown()), 0);
   ClearSelection();
-  if (lines_.Shown() > 0) {
+  if (Lines().Shown() > 0) {
     ::SendMessageW(handle_, LVM_ENSUREVISIBLE, 0, FALSE);
   }
   // The one column fills what the vertical scroll bar leaves.
@@ -112,14 +102,14 @@ void ListBox::EndReset() {
 }
 
 void ListBox::EndInsert() {
-  ::SendMessageW(handle_, LVM_SETITEMCOUNT, static_cast<WPARAM>(lines_.Shown()), LVSICF_NOSCROLL);
+  ::SendMessageW(handle_, LVM_SETITEMCOUNT, static_cast<WPARAM>(Lines().Shown()), LVSICF_NOSCROLL);
   ::SendMessageW(handle_, LVM_SETCOLUMNWIDTH, 0, LVSCW_AUTOSIZE_USEHEADER);
   ::InvalidateRect(handle_, nullptr, TRUE);
 }
 
 void ListBox::DrawRow(const DRAWITEMSTRUCT& item) const {
   const int row = static_cast<int>(item.itemID);
-  if (row < 0 || row >= lines_.Shown()) {
+  if (row < 0 || row >= Lines().Shown()) {
     return;
   }
   const bool selected = (item.itemState & ODS_SELECTED) != 0;
@@ -128,7 +118,7 @@ void ListBox::DrawRow(const DRAWITEMSTRUCT& item) const {
   const HGDIOBJ old = ::SelectObject(item.hDC, font_);
   ::SetBkMode(item.hDC, TRANSPARENT);
   ::SetTextColor(item.hDC, ::GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-  const std::wstring text = marrowick::win32::DrawnText(lines_.Line(row));
+  const std::wstring text = marrowick::win32::DrawnText(Lines().Line(row));
   constexpr int kIndent = 2;
   cells_->Draw(item.hDC, cell.left + kIndent, cell.top, cell, text);
   ::SelectObject(item.hDC, old);
@@ -143,8 +133,8 @@ std::optional<LRESULT> ListBox::Notify(const NMHDR& header) {
       // Another program, or a screen reader, asking for a row's text.
       auto& info = const_cast<NMLVDISPINFOW&>(reinterpret_cast<const NMLVDISPINFOW&>(header));
       if ((info.item.mask & LVIF_TEXT) != 0 && info.item.pszText != nullptr &&
-          info.item.cchTextMax > 0 && info.item.iItem >= 0 && info.item.iItem < lines_.Shown()) {
-        asked_text_ = marrowick::win32::LineText(lines_.Line(info.item.iItem));
+          info.item.cchTextMax > 0 && info.item.iItem >= 0 && info.item.iItem < Lines().Shown()) {
+        asked_text_ = marrowick::win32::LineText(Lines().Line(info.item.iItem));
         const std::size_t size =
             std::min(asked_text_.size(), static_cast<std::size_t>(info.item.cchTextMax - 1));
         std::copy_n(asked_text_.data(), size, info.item.pszText);
@@ -168,23 +158,22 @@ LRESULT CALLBACK ListBox::SubclassProc(HWND window, UINT message, WPARAM wparam,
       const bool command = KeyHeld(VK_CONTROL) != KeyHeld(VK_MENU);  // AltGr is both
       if (c >= 0x20 && c != 0x7F && !command) {
         const char16_t typed = static_cast<char16_t>(c);
-        self->SelectRow(self->type_ahead_.Type(std::u16string_view(&typed, 1),
-                                               static_cast<std::int64_t>(::GetTickCount64()),
-                                               self->lines_));
+        self->SelectRow(self->rules_.Type(std::u16string_view(&typed, 1),
+                                          static_cast<std::int64_t>(::GetTickCount64())));
       }
       // Control characters (Ctrl+C's among them) do nothing in a list.
       return 0;
     }
     case WM_KEYDOWN:
       if (wparam == VK_BACK && !KeyHeld(VK_CONTROL) && !KeyHeld(VK_MENU)) {
-        if (const std::optional<int> row = self->type_ahead_.Backspace(
-                static_cast<std::int64_t>(::GetTickCount64()), self->lines_)) {
+        if (const std::optional<int> row =
+                self->rules_.Backspace(static_cast<std::int64_t>(::GetTickCount64()))) {
           self->SelectRow(*row);
         }
         return 0;
       }
       if (wparam == 'C' && KeyHeld(VK_CONTROL) && !KeyHeld(VK_MENU)) {
-        Application::Handle([self] { self->CopySelected(); });
+        self->Run(marrowick::ListCommand::kCopy);
         return 0;
       }
       break;
@@ -199,7 +188,7 @@ LRESULT CALLBACK ListBox::SubclassProc(HWND window, UINT message, WPARAM wparam,
 }
 
 void ListBox::SelectRow(int row) {
-  if (row < 0 || row >= lines_.Shown()) {
+  if (row < 0 || row >= Lines().Shown()) {
     return;
   }
   ClearSelection();
@@ -248,54 +237,55 @@ void ListBox::ShowContextMenu(POINT where) {
     ::ClientToScreen(handle_, &where);
   }
   const HMENU menu = ::CreatePopupMenu();
-  ::AppendMenuW(menu, MF_STRING | (selected >= 0 ? 0U : MF_GRAYED), kCopy, L"Copy\tCtrl+C");
-  ::AppendMenuW(menu, MF_STRING | (lines_.Shown() > 0 ? 0U : MF_GRAYED), kCopyAll,
-                L"Copy all lines");
+  for (const marrowick::ListMenuEntry& entry : rules_.Menu(selected)) {
+    std::wstring text = marrowick::win32::Wide(entry.text);
+    if (entry.copy_key) {
+      text += L"\tCtrl+C";
+    }
+    ::AppendMenuW(menu, MF_STRING | (entry.enabled ? 0U : MF_GRAYED),
+                  static_cast<UINT_PTR>(entry.command) + 1, text.c_str());
+  }
   const auto chosen = static_cast<UINT_PTR>(::TrackPopupMenu(
       menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, where.x, where.y, 0, handle_, nullptr));
   ::DestroyMenu(menu);
-  if (chosen == kCopy) {
-    Application::Handle([this] { CopySelected(); });
-  } else if (chosen == kCopyAll) {
-    // A copy too large for the memory left is refused through the error
-    // report.
-    Application::Handle([this] { CopyAll(); });
+  if (chosen != 0) {
+    Run(static_cast<marrowick::ListCommand>(chosen - 1));
   }
 }
 
-void ListBox::CopySelected() {
-  const int row = SelectedRow();
-  if (row >= 0 && row < lines_.Shown()) {
-    PutOnClipboard(marrowick::win32::LineText(lines_.Line(row)));
-  }
-}
+void ListBox::Run(marrowick::ListCommand command) {
+  // The system's clipboard, taking the text straight into the memory it
+  // keeps.
+  class Clipboard final : public marrowick::ClipboardText {
+   public:
+    explicit Clipboard(HWND owner) : owner_(owner) {}
+    void Put(std::size_t units, const std::function<void(char16_t*)>& write) override {
+      const HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, (units + 1) * sizeof(wchar_t));
+      if (memory == nullptr) {
+        throw marrowick::Error(
+            marrowick::FormatMessage(marrowick::Message::kNotEnoughMemoryToCopy));
+      }
+      auto* text = static_cast<char16_t*>(::GlobalLock(memory));
+      write(text);
+      text[units] = u'\0';
+      ::GlobalUnlock(memory);
+      if (::OpenClipboard(owner_) == 0) {
+        ::GlobalFree(memory);
+        return;
+      }
+      ::EmptyClipboard();
+      if (::SetClipboardData(CF_UNICODETEXT, memory) == nullptr) {
+        ::GlobalFree(memory);
+      }
+      ::CloseClipboard();
+    }
 
-void ListBox::CopyAll() {
-  lines_.CheckRoomForCopy(INT_MAX / 2);
-  std::wstring text;
-  text.reserve(static_cast<std::size_t>(lines_.TextBytes() + lines_.Shown()));
-  for (int row = 0; row < lines_.Shown(); ++row) {
-    text += marrowick::win32::LineText(lines_.Line(row));
-    text += L"\r\n";
-  }
-  PutOnClipboard(text);
-}
-
-void ListBox::PutOnClipboard(const std::wstring& text) {
-  const HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
-  if (memory == nullptr) {
-    throw marrowick::Error(marrowick::FormatMessage(marrowick::Message::kNotEnoughMemoryToCopy));
-  }
-  auto* target = static_cast<wchar_t*>(::GlobalLock(memory));
-  std::copy_n(text.c_str(), text.size() + 1, target);
-  ::GlobalUnlock(memory);
-  if (::OpenClipboard(handle_) == 0) {
-    ::GlobalFree(memory);
-    return;
-  }
-  ::EmptyClipboard();
-  if (::SetClipboardData(CF_UNICODETEXT, memory) == nullptr) {
-    ::GlobalFree(memory);
-  }
-  ::CloseClipboard();
+   private:
+    HWND owner_;
+  };
+  // A copy too large for the memory left is refused through the error report.
+  Application::Handle([this, command] {
+    Clipboard clipboard(handle_);
+    rules_.Run(command, SelectedRow(), clipboard);
+  });
 }

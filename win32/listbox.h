@@ -5,10 +5,9 @@
 // fast as ten. Single selection, rows of the font's height, a vertical
 // scroll bar when the rows overflow and never a horizontal one.
 //
-// Filling it the fast way: a Batch, Add() each line, SetSorted(true); as the
-// Qt list box (components/listbox/listbox.h). Type-ahead as
-// window_rules/type_ahead.h has it. Ctrl+C copies the selected line; the
-// context menu has "Copy" and "Copy all lines".
+// The lines, type-ahead, Copy and "Copy all lines" are the rules both windows
+// share (window_rules/list_rules.h); this control draws them, takes their
+// keys and puts their text on the clipboard. Ctrl+C copies the selected line.
 #pragma once
 
 #include "win32/windows_api.h"
@@ -21,8 +20,8 @@
 
 #include "listcore/line_list.h"
 #include "win32/cell_text.h"
+#include "window_rules/list_rules.h"
 #include "window_rules/scaling.h"
-#include "window_rules/type_ahead.h"
 
 class ListBox : private marrowick::LineListObserver {
  public:
@@ -38,29 +37,10 @@ class ListBox : private marrowick::LineListObserver {
               const std::wstring& name);
   HWND Handle() const { return handle_; }
 
-  // Removes every line: nothing selected, scrolled to the top. The sorted
-  // mode stays.
-  void Clear();
-  // Clears the list and holds the lines added while it lives back from the
-  // view; when it ends, on every way out (a refused line included), they are
-  // shown at once, sorted first in sorted mode.
-  class Batch {
-   public:
-    explicit Batch(ListBox& list);
-
-   private:
-    marrowick::LineList::Batch batch_;
-  };
-  // Appends the line, or in sorted mode puts it in its place. Throws
-  // marrowick::Error "Unable to insert a line" when the list can't take it;
-  // the list is then as it was.
-  void Add(std::string_view line) { lines_.Add(line); }
-  void SetSorted(bool sorted) { lines_.SetSorted(sorted); }
-  bool Sorted() const { return lines_.Sorted(); }
-  int Count() const { return lines_.Count(); }
-  marrowick::LineList& Lines() { return lines_; }
-  // Called now and then during a long sort; see LineList::SetPulse.
-  void SetPulse(std::function<void()> pulse) { lines_.SetPulse(std::move(pulse)); }
+  // The lines, filled the fast way in a marrowick::LineList::Batch.
+  marrowick::LineList& Lines() { return rules_.Lines(); }
+  const marrowick::LineList& Lines() const { return rules_.Lines(); }
+  int Count() const { return Lines().Count(); }
 
   // What the parent passes on from its own messages: the rows' height
   // (WM_MEASUREITEM), drawing a row (WM_DRAWITEM), the list view's
@@ -82,15 +62,10 @@ class ListBox : private marrowick::LineListObserver {
   void SelectRow(int row);
   int SelectedRow() const;
   void ClearSelection();
-  // Copying puts lines on the clipboard as they are shown. A copy of every
-  // line too large for the memory left is refused with "Not enough memory to
-  // copy the lines".
-  void CopySelected();
-  void CopyAll();
-  void PutOnClipboard(const std::wstring& text);
+  // Copy or "Copy all lines", through the application's error report.
+  void Run(marrowick::ListCommand command);
 
-  marrowick::LineList lines_;
-  marrowick::TypeAhead type_ahead_;
+  marrowick::ListRules rules_;
   HWND handle_ = nullptr;
   WNDPROC list_view_proc_ = nullptr;
   HFONT font_ = nullptr;

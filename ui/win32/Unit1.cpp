@@ -3,10 +3,12 @@
 #include <optional>
 #include <string>
 
-#include "roomnames/read_room_lines.h"
+#include "win32/announce.h"
 #include "win32/application.h"
 #include "win32/stored_form.h"
 #include "win32/text.h"
+#include "window_rules/button_keys.h"
+#include "window_rules/read_command.h"
 #include "window_rules/scaling.h"
 
 TForm1* Form1 = nullptr;
@@ -46,6 +48,23 @@ int TextHeight(const char* family, int height) {
   ::ReleaseDC(nullptr, screen);
   ::DeleteObject(font);
   return static_cast<int>(size.cy);
+}
+
+marrowick::Key ButtonKeyOf(WPARAM key) {
+  switch (key) {
+    case VK_RETURN:
+      return marrowick::Key::kEnter;
+    case VK_RIGHT:
+      return marrowick::Key::kRight;
+    case VK_DOWN:
+      return marrowick::Key::kDown;
+    case VK_LEFT:
+      return marrowick::Key::kLeft;
+    case VK_UP:
+      return marrowick::Key::kUp;
+    default:
+      return marrowick::Key::kOther;
+  }
 }
 
 int ScreenDpi() {
@@ -112,31 +131,10 @@ TForm1::~TForm1() {
 }
 
 void TForm1::Button1Click() {
-  const std::string path = Edit2.Text();
-  // Every step below, the open, the reads and the sort included, keeps the
-  // window painted and answering and takes no input.
-  Application::Busy busy;
-  // The sort of tens of millions of lines takes seconds too.
-  ListBox1.SetPulse(&Application::Busy::Poll);
-  struct NoPulse {
-    ListBox& list;
-    ~NoPulse() { list.SetPulse({}); }
-  } no_pulse{ListBox1};
-  // Begun at the first line: an open error leaves before it, with the list
-  // untouched. On every way out it shows the lines added so far, sorted in
-  // sorted mode, so a refused line's box shows over them.
-  std::optional<ListBox::Batch> refill;
-  marrowick::ReadRoomLines(
-      files_, path,
-      [this, &refill, &busy](std::string_view line) {
-        if (!refill) {
-          refill.emplace(ListBox1);
-        }
-        ListBox1.Add(line);
-        busy.Tick();
-      },
-      &Application::Busy::Poll);
-  ListBox1.SetSorted(true);
+  const std::string notice = marrowick::ReadRooms(files_, Edit2.Text(), ListBox1.Lines(),
+                                                  Application::Instance().BusyState());
+  // A sighted user sees the list change; a screen reader is told.
+  marrowick::win32::Announce(Handle(), notice);
 }
 
 void TForm1::ReadAtStart() {
@@ -177,25 +175,21 @@ bool TForm1::PreviewMessage(const MSG& message) {
   if (message.hwnd != Button1.Handle()) {
     return false;
   }
-  switch (message.wParam) {
-    case VK_RETURN:
-      // The button reads on Enter of its own, but only with no modifier held.
-      if (!command && !KeyHeld(VK_SHIFT)) {
-        Button1.Click();
-        return true;
-      }
-      return false;
-    case VK_RIGHT:
-    case VK_DOWN:
+  switch (marrowick::ButtonKey(ButtonKeyOf(message.wParam),
+                               {KeyHeld(VK_SHIFT), KeyHeld(VK_CONTROL), KeyHeld(VK_MENU)})) {
+    case marrowick::ButtonKeyAction::kClick:
+      Button1.Click();
+      return true;
+    case marrowick::ButtonKeyAction::kFocusNext:
       MoveFocus(true);
       return true;
-    case VK_LEFT:
-    case VK_UP:
+    case marrowick::ButtonKeyAction::kFocusPrevious:
       MoveFocus(false);
       return true;
-    default:
+    case marrowick::ButtonKeyAction::kNone:
       return false;
   }
+  return false;
 }
 
 LRESULT TForm1::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
