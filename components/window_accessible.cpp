@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "components/form.h"
+
 namespace marrowick {
 
 namespace {
@@ -123,11 +125,9 @@ QAccessibleInterface* Describe(const QString& class_name, QObject* object) {
   if (auto* edit = qobject_cast<QLineEdit*>(object)) {
     return new EditBoxAccessible(edit);
   }
-  // A form is an ordinary window made straight from QWidget. Qt's own
-  // windows keep their own description: dialogs and message boxes derive
-  // from other classes, and menus, also made from QWidget, are popups.
-  if (widget->windowType() == Qt::Window &&
-      object->metaObject()->superClass() == &QWidget::staticMetaObject) {
+  // Qt's own windows (dialogs, message boxes, menus) keep their own
+  // description.
+  if (widget->windowType() == Qt::Window && qobject_cast<Form*>(object) != nullptr) {
     return new QAccessibleWidget(widget, QAccessible::Window);
   }
   return nullptr;

@@ -1,6 +1,7 @@
 // What screen readers see of the windows beyond Qt's own description. A form
-// (a plain widget made a top-level window) is a frame to them, as a window is,
-// so "speak the window's title" finds its caption; Qt shows one as a filler.
+// (form.h, a plain widget made a top-level window) is a frame to them, as a
+// window is, so "speak the window's title" finds its caption; Qt shows one as
+// a filler.
 // An edit box's text reaches them whole. A Notice tells them what nothing on
 // screen shows.
 #pragma once
