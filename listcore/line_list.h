@@ -142,9 +142,7 @@ class LineList {
   LineStore store_;
   // The lines top to bottom. In sorted mode only the first settled_ are in
   // place; the rest were added since and wait for Settle().
-  // Filled in order and read a row at a time: small pages (os/large_array.h),
-  // which cost less fresh, do.
-  mutable LargeArray<Id> order_{Pages::kSmall};
+  mutable LargeArray<Id> order_;
   mutable std::size_t settled_ = 0;
   mutable bool settling_ = false;
   std::function<void()> pulse_;

@@ -488,9 +488,8 @@ void SortLineIds(Id* first, Id* last, const LineStore& store,
   // store, taken after the start every line of the run shares ("Room ");
   // lines are read only to order those whose keys tie, a run of them at a
   // time. The position breaks ties between equal lines: a line added later is
-  // stored after, so they keep their order. The keys last this sort only:
-  // small pages (os/large_array.h), which cost less fresh, do.
-  LargeArray<Keyed> keyed(Pages::kSmall);
+  // stored after, so they keep their order.
+  LargeArray<Keyed> keyed;
   if (!scratch_fits(count * sizeof(Keyed)) || !TryReserve(keyed, count)) {
     // No room for the scratch: a sort in place, slower but needing nothing.
     // Lines that compare equal are the same bytes; the ids only make their
