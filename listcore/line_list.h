@@ -81,7 +81,7 @@ class LineList {
 
   // Clears the list and holds back announcements until it ends, on every way
   // out: then the lines added (sorted, in sorted mode) are announced at once.
-  // Sorting may take seconds; the pulse runs meanwhile.
+  // Sorting millions of lines takes a while; the pulse runs meanwhile.
   class Batch {
    public:
     explicit Batch(LineList& list);
