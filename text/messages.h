@@ -1,8 +1,9 @@
 // Message texts and the error type that carries them. Every text the program
 // shows or writes for a failure comes from the table in messages.cpp; what it
-// fills in may be the system's own words for the failure (ErrorText() in
-// os/file.h). Help and version output are no failures: each command has its
-// own.
+// fills in may be the system's own words for the failure (os/file.h's
+// ErrorText(), "Unknown error N" where the system has none), which the OS
+// layer, below this one, words. Help and version output are no failures: each
+// program has its own.
 #pragma once
 
 #include <cstdint>
