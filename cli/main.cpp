@@ -13,9 +13,11 @@
 #include "os/file.h"
 #include "roomnames/read_room_lines.h"
 #include "text/codepage.h"
+#include "text/messages.h"
 
 namespace {
 
+// Help, not a failure: the command's own text, not the messages table's.
 constexpr std::string_view kUsage =
     "Usage: roomnames [-0|--null] [--utf8] FILE...\n"
     "Print the room lines of each room-name block FILE, one per line, in file order.\n"
@@ -105,13 +107,13 @@ struct Options {
 };
 
 int UsageError(std::string_view problem) {
-  Report("roomnames: " + std::string(problem) + "\n" +
-         "Try 'roomnames --help' for more information.");
+  Report(marrowick::FormatMessage(marrowick::Message::kCommandUsageError, problem));
   return 2;
 }
 
 int WriteError(int reason) {
-  Report(std::string("roomnames: write error: ") + marrowick::ErrorText(reason));
+  Report(marrowick::FormatMessage(marrowick::Message::kCommandWriteError,
+                                  marrowick::ErrorText(reason)));
   return 1;
 }
 
@@ -130,7 +132,8 @@ int PrintRoomLines(const Options& options) {
       marrowick::RoomFile file(path);
       // Reading it would read back what is written to it, perhaps without end.
       if (file.IsStandardOutput()) {
-        fail("roomnames: " + marrowick::ShellQuoted(path) + ": input file is output file");
+        fail(marrowick::FormatMessage(marrowick::Message::kCommandInputIsOutput,
+                                      marrowick::ShellQuoted(path)));
         continue;
       }
       if (options.utf8) {
@@ -143,8 +146,9 @@ int PrintRoomLines(const Options& options) {
         });
       }
     } catch (const marrowick::ReadError& error) {
-      fail("roomnames: " + marrowick::ShellQuoted(error.path()) + ": " +
-           marrowick::ErrorText(error.reason()));
+      fail(marrowick::FormatMessage(marrowick::Message::kCommandFileError,
+                                    marrowick::ShellQuoted(error.path()),
+                                    marrowick::ErrorText(error.reason())));
     } catch (const marrowick::OpenError& error) {
       // Each message one line: a name with a line end in it is quoted.
       fail(marrowick::WithFullStop(marrowick::FormatMessage(marrowick::Message::kCannotOpenFile,
@@ -182,11 +186,11 @@ int main(int argc, char** argv) {
           marrowick::WriteAll(marrowick::Stream::kOutput, "roomnames " MARROWICK_VERSION "\n");
       return reason == 0 ? 0 : WriteError(reason);
     } else {
-      return UsageError("unknown option '" + std::string(arg) + "'");
+      return UsageError(marrowick::FormatMessage(marrowick::Message::kUnknownOption, arg));
     }
   }
   if (options.files.empty()) {
-    return UsageError("no FILE given");
+    return UsageError(marrowick::FormatMessage(marrowick::Message::kNoFileGiven));
   }
   // With nowhere to write, nothing is read: `roomnames F >&-`.
   if (const int reason = marrowick::WriteProblem(marrowick::Stream::kOutput); reason != 0) {

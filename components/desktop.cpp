@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/messages.h"
+
 namespace marrowick {
 
 namespace {
@@ -119,9 +121,9 @@ std::optional<std::string> MissingDisplay(int argc, const char* const* argv) {
     }
   }
   if (display == nullptr || *display == '\0') {
-    return "no display: DISPLAY is not set and no Wayland compositor answers";
+    return FormatMessage(Message::kNoDisplay);
   }
-  return "cannot open display " + std::string(display);
+  return FormatMessage(Message::kCannotOpenDisplay, display);
 }
 
 void ChoosePlatform() {

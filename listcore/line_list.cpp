@@ -15,24 +15,23 @@ namespace marrowick {
 namespace {
 
 // What the window still needs once the list has refused a line: the error box
-// and its painting, ending the batch, the view, and the huge page each table
-// may have just begun. The box took 1.6 MiB more than the full list (offscreen,
-// in a 1 GiB group); a real display's buffers, threads' stacks under an address
-// space limit and late-loaded fonts take more, so 64 MiB, 6% of such a group.
+// and its painting, ending the batch, the view, and the pages each table may
+// have just grown by. The box itself takes little; a real display's buffers,
+// threads' stacks under an address space limit and late-loaded fonts take
+// more, so this leaves them ample room and a small group most of its memory.
 constexpr std::uint64_t kReserveBytes = std::uint64_t{64} << 20;
 
 // Memory, not address space, for the program's own files in the page cache:
-// its libraries, fonts and ICU's data (63 MiB charged to a fresh 1 GiB group
-// by starting the window). They count as memory the system may take back, but
-// the program goes on reading them: were they pushed out, the group would sit
-// at its limit, paging its own code back in.
+// its libraries, fonts and ICU's data, which starting the window charges to its
+// group. They count as memory the system may take back, but the program goes
+// on reading them: were they pushed out, the group would sit at its limit,
+// paging its own code back in.
 constexpr std::uint64_t kOwnFilesBytes = std::uint64_t{64} << 20;
 
 // The list looks at the headroom each time its lines have taken this much
-// more: about 200,000 room lines, some 50 ms of filling, while a look reads up
-// to seven small files in about 150 us, 0.3% of that time. Being part of what
-// must be free, it is also what a refusal may leave unused: under 1% of a
-// 1 GiB group.
+// more (about 200,000 room lines): a look, a few small files read, costs
+// little beside filling that many. Being part of what must be free, it is also
+// what a refusal may leave unused, a small share of even a small group.
 constexpr std::uint64_t kCheckBytes = std::uint64_t{8} << 20;
 
 // Tables growing by less are covered by the reserve.

@@ -81,7 +81,7 @@ class LineList {
 
   // Clears the list and holds back announcements until it ends, on every way
   // out: then the lines added (sorted, in sorted mode) are announced at once.
-  // Sorting may take seconds; the pulse runs meanwhile.
+  // Sorting millions of lines takes a while; the pulse runs meanwhile.
   class Batch {
    public:
     explicit Batch(LineList& list);
@@ -142,9 +142,7 @@ class LineList {
   LineStore store_;
   // The lines top to bottom. In sorted mode only the first settled_ are in
   // place; the rest were added since and wait for Settle().
-  // Filled in order and read a row at a time: small pages (os/large_array.h),
-  // which cost less fresh, do.
-  mutable LargeArray<Id> order_{Pages::kSmall};
+  mutable LargeArray<Id> order_;
   mutable std::size_t settled_ = 0;
   mutable bool settling_ = false;
   std::function<void()> pulse_;

@@ -247,8 +247,8 @@ constexpr std::size_t kTwoThreadsFrom = std::size_t{1} << 16;
 // How a key holds a line's bytes: each by the rank of its folded value among
 // those of the bytes up to the highest one stored, in as few bits as the
 // ranks need. Plain text (ASCII up to 'z', 96 folded values: seven bits) then
-// gets nine bytes into a key instead of eight, and fewer keys tie: at ten
-// million random room lines the sort took about a tenth less time. The
+// gets nine bytes into a key instead of eight, and fewer keys tie, so fewer
+// lines are read again (the README's benchmarks say what it saves). The
 // highest byte is found in one quick pass; the exact set of bytes would take
 // a step per byte, which cost as much as it saved. Ranks keep the folded
 // order, and a byte folding to 0 ranks 0 as the end of a line does, so keys
@@ -385,7 +385,7 @@ class KeyedSort {
   // on while the lines go on; lines are compared whole only where they tie to
   // their ends. Without the further keys a file of many rooms sharing a
   // number and a name's first letters ("Room 12: Hall 1", "Room 12: Hall
-  // 2"...) spent seconds comparing lines.
+  // 2"...) spent most of its time comparing lines.
   void Refine(Keyed* from, Keyed* to, std::size_t offset) {
     // Lines are read at random: those of lines whose keys tie are asked for
     // a little ahead of their turn, so that the reads overlap.
@@ -488,9 +488,8 @@ void SortLineIds(Id* first, Id* last, const LineStore& store,
   // store, taken after the start every line of the run shares ("Room ");
   // lines are read only to order those whose keys tie, a run of them at a
   // time. The position breaks ties between equal lines: a line added later is
-  // stored after, so they keep their order. The keys last this sort only:
-  // small pages (os/large_array.h), which cost less fresh, do.
-  LargeArray<Keyed> keyed(Pages::kSmall);
+  // stored after, so they keep their order.
+  LargeArray<Keyed> keyed;
   if (!scratch_fits(count * sizeof(Keyed)) || !TryReserve(keyed, count)) {
     // No room for the scratch: a sort in place, slower but needing nothing.
     // Lines that compare equal are the same bytes; the ids only make their

@@ -106,10 +106,7 @@ class LineStore {
     }
   }
 
-  // Small pages (os/large_array.h), which cost less fresh: a sort's random
-  // reads of lines took no longer in them than in huge ones (ten million room
-  // lines: 0.44-0.51 s against 0.46-0.52 s).
-  LargeArray<char> bytes_{Pages::kSmall};
+  LargeArray<char> bytes_;
 };
 
 }  // namespace marrowick

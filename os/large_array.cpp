@@ -27,16 +27,15 @@ std::size_t GrownBytes(std::size_t held, std::size_t needed) {
   return std::max(grown, needed);
 }
 
-void* ResizeBlock(void* block, std::size_t held, std::size_t used, std::size_t bytes,
-                  Pages pages) noexcept {
+void* ResizeBlock(void* block, std::size_t held, std::size_t used, std::size_t bytes) noexcept {
   const std::size_t size = BlockBytes(bytes);
   if (size < bytes) {
     return nullptr;  // no such size
   }
   if (held >= kLargeFrom && size >= kLargeFrom) {
-    return mapped::Grow(block, held, used, size, pages);
+    return mapped::Grow(block, held, used, size);
   }
-  void* fresh = size < kLargeFrom ? ::operator new(size, std::nothrow) : mapped::Map(size, pages);
+  void* fresh = size < kLargeFrom ? ::operator new(size, std::nothrow) : mapped::Map(size);
   if (fresh == nullptr) {
     return nullptr;
   }

@@ -11,7 +11,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <new>
 #include <type_traits>
 
@@ -20,25 +19,13 @@ namespace marrowick {
 // Blocks from this size on are mapped; smaller ones come from operator new.
 inline constexpr std::size_t kLargeFrom = std::size_t{64} << 10;
 
-// The pages a mapped block asks the system for (Linux; Windows has one kind).
-// Huge pages cost one fault per 2 MiB and keep random reads over a large
-// table cheap. But a virtual machine that hands memory freed for a while back
-// to its host (free page reporting) must fetch each fresh huge page back
-// whole: 2 to 2.6 ms per MB measured, where small pages, taken from memory it
-// still holds, cost 0.7 ms per MB; warm, huge pages cost 0.3 ms per MB and
-// small ones 0.5. The list's tables take small pages: a read of ten million
-// rooms after the machine idled took 0.22 s to add its lines in them, against
-// 0.31-0.48 s in huge pages, and 0.21-0.24 s against 0.16-0.17 s warm.
-enum class Pages : std::uint8_t { kHuge, kSmall };
-
 // What a block asked for with `bytes` really holds: mapped ones are whole
-// pages, and whole huge pages from 2 MiB on (Linux), or whole 64 KiB units
-// (Windows).
+// pages (Linux) or whole 64 KiB units (Windows).
 std::size_t BlockBytes(std::size_t bytes);
 
 // The size to grow a block of `held` bytes to when it must hold `needed`:
-// twice while it is small and copied, an eighth more (at least a huge page,
-// or a 64 KiB unit on Windows) once it is mapped and moved. Growing costs
+// twice while it is small and copied, an eighth more (in whole pages, or
+// whole 64 KiB units on Windows) once it is mapped and moved. Growing costs
 // little then, so it can be often, and a large table holds at most an eighth
 // more than it needs.
 std::size_t GrownBytes(std::size_t held, std::size_t needed);
@@ -46,8 +33,7 @@ std::size_t GrownBytes(std::size_t held, std::size_t needed);
 // A block of BlockBytes(bytes) bytes holding the first `used` bytes of
 // `block` (nullptr when `held` is 0), which is given back. nullptr when the
 // system has no memory left; `block` is then untouched.
-void* ResizeBlock(void* block, std::size_t held, std::size_t used, std::size_t bytes,
-                  Pages pages = Pages::kHuge) noexcept;
+void* ResizeBlock(void* block, std::size_t held, std::size_t used, std::size_t bytes) noexcept;
 
 // Gives back a block of `held` bytes from ResizeBlock.
 void FreeBlock(void* block, std::size_t held) noexcept;
@@ -64,7 +50,7 @@ class LargeArray {
   static_assert(std::is_trivially_copyable_v<T>);
 
  public:
-  explicit LargeArray(Pages pages = Pages::kHuge) : pages_(pages) {}
+  LargeArray() = default;
   ~LargeArray() { Release(); }
   LargeArray(const LargeArray&) = delete;
   LargeArray& operator=(const LargeArray&) = delete;
@@ -102,7 +88,7 @@ class LargeArray {
       throw std::bad_alloc();
     }
     const std::size_t bytes = GrownBytes(held_, count * sizeof(T));
-    void* block = ResizeBlock(data_, held_, size_ * sizeof(T), bytes, pages_);
+    void* block = ResizeBlock(data_, held_, size_ * sizeof(T), bytes);
     if (block == nullptr) {
       throw std::bad_alloc();
     }
@@ -138,7 +124,6 @@ class LargeArray {
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
   std::size_t held_ = 0;  // bytes of the block, which may hold part of one more value
-  Pages pages_;
 };
 
 }  // namespace marrowick

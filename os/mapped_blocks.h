@@ -9,16 +9,15 @@
 
 namespace marrowick::mapped {
 
-// Past this size a table grows by whole units of it (a 2 MiB huge page on
-// Linux, a 64 KiB reservation granule on Windows).
+// Past this size a table grows by whole units of it (a 4 KiB page on Linux, a
+// 64 KiB reservation granule on Windows).
 std::size_t GrowthUnit();
 // A fresh block of `bytes` (a BlockBytes() size of at least kLargeFrom), or
 // nullptr.
-void* Map(std::size_t bytes, Pages pages) noexcept;
+void* Map(std::size_t bytes) noexcept;
 // The mapped `block` of `held` bytes, the first `used` of them kept, as a
 // block of `bytes`; nullptr, with `block` untouched, when that can't be had.
-void* Grow(void* block, std::size_t held, std::size_t used, std::size_t bytes,
-           Pages pages) noexcept;
+void* Grow(void* block, std::size_t held, std::size_t used, std::size_t bytes) noexcept;
 void Unmap(void* block, std::size_t held) noexcept;
 // Gives back the memory of the whole pages in [begin, begin + bytes) where the
 // system can; they read as unspecified until written again.

@@ -9,7 +9,7 @@
 //
 // Where the figures come from is worked out once, at construction. Now() then
 // allocates nothing, so it can run when memory is short; it reads a few small
-// files or asks the system (tens of microseconds).
+// files or asks the system, quick enough to ask often.
 #pragma once
 
 #include <cstdint>

@@ -9,7 +9,7 @@ namespace marrowick {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kMessages = {
+constexpr std::array<std::string_view, 18> kMessages = {
     "Cannot open file %s",
     "Cannot read file %s",
     "Unable to insert a line",
@@ -17,6 +17,17 @@ constexpr std::array<std::string_view, 7> kMessages = {
     "Not enough memory to copy the lines",
     "%s rooms listed.",
     "1 room listed.",
+    "unknown option '%s'",
+    "no FILE given",
+    "more than one FILE",
+    "roomnames: %s\nTry 'roomnames --help' for more information.",
+    "roomnames: write error: %s",
+    "roomnames: %s: %s",
+    "roomnames: %s: input file is output file",
+    "marrowick: %s\nUsage: marrowick [FILE]\nTry 'marrowick --help' for more information.",
+    "marrowick: write error: %s",
+    "no display: DISPLAY is not set and no Wayland compositor answers",
+    "cannot open display %s",
 };
 
 std::string_view Format(Message message) {
@@ -26,12 +37,23 @@ std::string_view Format(Message message) {
 }  // namespace
 
 std::string FormatMessage(Message message, std::string_view argument) {
+  return FormatMessage(message, argument, {});
+}
+
+std::string FormatMessage(Message message, std::string_view first, std::string_view second) {
+  // Built from the format's pieces, so that nothing filled in is looked at.
   const std::string_view format = Format(message);
-  std::string text(format);
-  if (const auto at = format.find("%s"); at != std::string_view::npos) {
-    text.replace(at, 2, argument);
+  std::string text;
+  std::size_t from = 0;
+  for (const std::string_view argument : {first, second}) {
+    const std::size_t at = format.find("%s", from);
+    if (at == std::string_view::npos) {
+      break;
+    }
+    text.append(format.substr(from, at - from)).append(argument);
+    from = at + 2;
   }
-  return text;
+  return text.append(format.substr(from));
 }
 
 std::string RoomsListed(long long count) {

@@ -1,5 +1,9 @@
 // Message texts and the error type that carries them. Every text the program
-// shows for a failure comes from the table in messages.cpp.
+// shows or writes for a failure comes from the table in messages.cpp; what it
+// fills in may be the system's own words for the failure (os/file.h's
+// ErrorText(), "Unknown error N" where the system has none), which the OS
+// layer, below this one, words. Help and version output are no failures: each
+// program has its own.
 #pragma once
 
 #include <cstdint>
@@ -18,11 +22,31 @@ enum class Message : std::uint8_t {
   kNotEnoughMemoryToCopy,  // "Not enough memory to copy the lines"
   kRoomsListed,            // "%s rooms listed."
   kOneRoomListed,          // "1 room listed."
+
+  // The command line's, both programs'.
+  kUnknownOption,    // "unknown option '%s'"
+  kNoFileGiven,      // "no FILE given"
+  kMoreThanOneFile,  // "more than one FILE"
+
+  // roomnames' lines on standard error.
+  kCommandUsageError,     // "roomnames: %s\nTry 'roomnames --help' for more information."
+  kCommandWriteError,     // "roomnames: write error: %s"
+  kCommandFileError,      // "roomnames: %s: %s", the file and the system's words
+  kCommandInputIsOutput,  // "roomnames: %s: input file is output file"
+
+  // The window's, before it opens: on standard error, or what it says there.
+  kWindowUsageError,   // "marrowick: %s", then the usage and where help is
+  kWindowWriteError,   // "marrowick: write error: %s"
+  kNoDisplay,          // "no display: DISPLAY is not set and no Wayland compositor answers"
+  kCannotOpenDisplay,  // "cannot open display %s"
 };
 
 // The message with its one "%s" replaced by `argument`, byte for byte. Only the
 // format's own "%s" is replaced; the argument is never read as a format.
 std::string FormatMessage(Message message, std::string_view argument = {});
+// The same for a message with two: its first "%s" replaced by `first`, its
+// second by `second`.
+std::string FormatMessage(Message message, std::string_view first, std::string_view second);
 
 // The text as the error report shows it: a full stop is added when the text is
 // not empty and its last byte sorts after '.' (0x2E), so "Cannot open file "
@@ -74,7 +98,8 @@ class ReadError : public Error {
   ReadError(std::string_view path, int reason)
       : Error(FormatMessage(Message::kCannotReadFile, path)), path_(path), reason_(reason) {}
   const std::string& path() const { return path_; }
-  // The errno of the failed call.
+  // Why the call failed, in the system's own code (errno on Linux,
+  // GetLastError() on Windows), for ErrorText().
   int reason() const { return reason_; }
 
  private:

@@ -4,11 +4,13 @@
 #include <string_view>
 
 #include "os/file.h"
+#include "text/messages.h"
 
 namespace marrowick {
 
 namespace {
 
+// Help, not a failure: the window's own text, not the messages table's.
 constexpr std::string_view kHelp =
     "Usage: marrowick [FILE]\n"
     "List the rooms of a room-name block file in a window.\n"
@@ -23,7 +25,7 @@ int Print(std::string_view text) {
   if (reason == 0) {
     return 0;
   }
-  WriteAll(Stream::kError, "marrowick: write error: " + ErrorText(reason) + "\n");
+  WriteAll(Stream::kError, FormatMessage(Message::kWindowWriteError, ErrorText(reason)) + "\n");
   return 1;
 }
 
@@ -49,9 +51,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (!only_files && word == "--") {
       only_files = true;
     } else if (!only_files && word.size() > 1 && word.front() == '-') {
-      return {CommandLine::Kind::kUsageError, {}, "unknown option '" + std::string(word) + "'"};
+      return {CommandLine::Kind::kUsageError, {}, FormatMessage(Message::kUnknownOption, word)};
     } else if (request.file) {
-      return {CommandLine::Kind::kUsageError, {}, "more than one FILE"};
+      return {CommandLine::Kind::kUsageError, {}, FormatMessage(Message::kMoreThanOneFile)};
     } else {
       request.file = std::string(word);
     }
@@ -68,9 +70,7 @@ int AnswerCommandLine(const CommandLine& request, const Toolkit& toolkit) {
     case CommandLine::Kind::kVersion:
       return Print("marrowick " MARROWICK_VERSION "\n");
     case CommandLine::Kind::kUsageError:
-      WriteAll(Stream::kError, "marrowick: " + request.problem +
-                                   "\nUsage: marrowick [FILE]\n"
-                                   "Try 'marrowick --help' for more information.\n");
+      WriteAll(Stream::kError, FormatMessage(Message::kWindowUsageError, request.problem) + "\n");
       return 2;
     case CommandLine::Kind::kRun:
       break;

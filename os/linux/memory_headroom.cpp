@@ -6,8 +6,7 @@
 //    cache up to the limit, and that must not read as memory taken;
 //  - the system's MemAvailable.
 // The cgroup files are found once from /proc/self/cgroup and
-// /proc/self/mountinfo; Now() reads three to seven small files (about 20 us
-// each on a virtual machine).
+// /proc/self/mountinfo; Now() reads three to seven small files.
 #include "os/memory_headroom.h"
 
 #include <fcntl.h>

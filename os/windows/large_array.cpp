@@ -13,11 +13,10 @@
 // The sizes: the system reserves address space in 64 KiB units (its allocation
 // granularity) and commits it in 4 KiB pages. Blocks take whole 64 KiB units
 // and grow by an eighth, rounded down to whole units and at least one: the rule
-// of os/linux/large_array.cpp with 64 KiB where Linux has its 2 MiB huge pages.
-// There are no huge pages to fill here (large pages need a privilege programs
-// don't have), so the unit is the smallest the system reserves: a block that
-// fills its reservation leaves none of it unused, and growing costs at most one
-// commit call per 64 KiB.
+// of os/large_array.cpp with 64 KiB where Linux has 4 KiB pages. The unit is
+// the smallest the system reserves (large pages need a privilege programs
+// don't have): a block that fills its reservation leaves none of it unused,
+// and growing costs at most one commit call per 64 KiB.
 #include "os/large_array.h"
 #include "os/mapped_blocks.h"
 
@@ -110,14 +109,11 @@ std::size_t GrowthUnit() {
   return kGranule;
 }
 
-// Windows gives large pages only to a process with the right to lock memory,
-// so every block takes the usual ones.
-void* Map(std::size_t bytes, Pages /*pages*/) noexcept {
+void* Map(std::size_t bytes) noexcept {
   return MapLarge(bytes);
 }
 
-void* Grow(void* block, std::size_t held, std::size_t used, std::size_t bytes,
-           Pages /*pages*/) noexcept {
+void* Grow(void* block, std::size_t held, std::size_t used, std::size_t bytes) noexcept {
   return ResizeMapped(block, held, used, bytes);
 }
 

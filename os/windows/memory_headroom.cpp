@@ -12,7 +12,7 @@
 //    the whole job that leaves out what the job's other processes hold: the
 //    job's own total is not among the figures it reports here.
 // `root` is unused: the figures come from calls, not files. Now() makes two or
-// three calls, each a few microseconds, and allocates nothing.
+// three quick calls and allocates nothing.
 #include "os/memory_headroom.h"
 
 #include <windows.h>

@@ -35,8 +35,8 @@ std::string Bytes(std::size_t length, int from = 0) {
   return bytes;
 }
 
-// Positions stay good while the table grows from small blocks to mapped huge
-// pages, lines of every length among them.
+// Positions stay good while the table grows from small blocks to mapped ones
+// past 2 MiB, lines of every length among them.
 TEST(LineStoreTest, EveryLineReadsBackByItsPosition) {
   LineStore store;
   std::vector<LineStore::Position> positions;

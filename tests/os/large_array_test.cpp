@@ -1,8 +1,8 @@
 // LargeArray and the blocks under it: small blocks double, mapped ones grow by
-// an eighth in whole pages, and in whole huge pages from 2 MiB (on Windows in
-// whole 64 KiB units, in place while their reservation lasts); GrowthBytes
-// says what Reserve takes, values survive every move, and a table too large
-// is refused with the table as it was.
+// an eighth in whole pages, in small pages only (on Windows in whole 64 KiB
+// units, in place while their reservation lasts); GrowthBytes says what
+// Reserve takes, values survive every move, and a table too large is refused
+// with the table as it was.
 #include "os/large_array.h"
 
 #include <gtest/gtest.h>
@@ -36,8 +36,6 @@ constexpr std::size_t kMiB = kKiB * kKiB;
 #if defined(_WIN32)
 // The unit address space is reserved in.
 constexpr std::size_t kGranule = 64 * kKiB;
-#else
-constexpr std::size_t kHugePage = 2 * kMiB;
 #endif
 constexpr std::size_t kMaxSize = std::numeric_limits<std::size_t>::max();
 
@@ -95,20 +93,17 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Growth{"FirstBlockIs64Bytes", 0, 1, 64, 64}, Growth{"SmallBlockDoubles", 64, 65, 128, 128},
         Growth{"MoreThanDoublingWhenNeeded", 64, 1000, 1000, 1000},
-        // The last copied block doubles; the block it is copied to is mapped.
-        Growth{"LastSmallBlockDoublesIntoPages", kLargeFrom - 1, kLargeFrom, 2 * kLargeFrom - 2,
-               2 * kLargeFrom},
+        // The last copied block doubles, rounded down to whole pages: the block
+        // it is copied to is mapped.
+        Growth{"LastSmallBlockDoublesIntoWholePages", kLargeFrom - 1, kLargeFrom,
+               2 * kLargeFrom - 4 * kKiB, 2 * kLargeFrom - 4 * kKiB},
         Growth{"MappedBlockGrowsByAnEighth", kLargeFrom, kLargeFrom + 1, 72 * kKiB, 72 * kKiB},
-        Growth{"AnEighthRoundedUpToWholePages", 72 * kKiB, 72 * kKiB + 1, 81 * kKiB, 84 * kKiB},
+        Growth{"AnEighthRoundedDownToWholePages", 72 * kKiB, 72 * kKiB + 1, 80 * kKiB, 80 * kKiB},
         Growth{"MoreThanAnEighthWhenNeeded", kMiB, 1536 * kKiB + 1, 1536 * kKiB + 1, 1540 * kKiB},
-        // An eighth more would be 2160 KiB, a second huge page barely touched.
-        Growth{"CrossingAHugePageStopsAtIt", 1920 * kKiB, 1920 * kKiB + 1, kHugePage, kHugePage},
-        Growth{"HugeBlockGrowsByAtLeastAHugePage", kHugePage, kHugePage + 1, 2 * kHugePage,
-               2 * kHugePage},
-        Growth{"LargeBlockGrowsByAnEighthRoundedDown", 100 * kMiB, 100 * kMiB + 1, 112 * kMiB,
-               112 * kMiB},
-        Growth{"MoreThanAnEighthWhenNeededInHugePages", 4 * kMiB, 7 * kMiB + 1, 7 * kMiB + 1,
-               8 * kMiB}),
+        // No stop at 2 MiB, nor a step of 2 MiB past it.
+        Growth{"PastTwoMiBByAnEighth", 1920 * kKiB, 1920 * kKiB + 1, 2160 * kKiB, 2160 * kKiB},
+        Growth{"LargeBlockGrowsByAnEighth", 100 * kMiB, 100 * kMiB + 1, 112 * kMiB + 512 * kKiB,
+               112 * kMiB + 512 * kKiB}),
     [](const auto& info) { return info.param.name; });
 #endif
 
@@ -140,10 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Block{"SmallAsAskedFor", kLargeFrom - 1, kLargeFrom - 1},
                     Block{"MappedInWholePages", kLargeFrom + 1, kLargeFrom + 4 * kKiB},
                     Block{"WholePagesAsTheyAre", kLargeFrom, kLargeFrom},
-                    Block{"BelowAHugePageInPagesNotHugePages", kHugePage - 8 * kKiB + 1,
-                          kHugePage - 4 * kKiB},
-                    Block{"FromAHugePageInWholeHugePages", kHugePage + 1, 2 * kHugePage},
-                    Block{"WholeHugePagesAsTheyAre", 3 * kHugePage, 3 * kHugePage}),
+                    Block{"PastTwoMiBInWholePages", 2 * kMiB + 1, 2 * kMiB + 4 * kKiB},
+                    Block{"LargeInWholePages", 100 * kMiB + 1, 100 * kMiB + 4 * kKiB}),
     [](const auto& info) { return info.param.name; });
 #endif
 
@@ -174,8 +167,8 @@ std::size_t FirstWrong(const LargeArray<Entry>& table) {
 
 // From empty to 8 MiB a few values at a time, as a list is filled: through
 // the copies of small blocks, the copy to the first mapped one, and the moves
-// of mapped ones, below 2 MiB and in huge pages (on Windows: in place, and
-// copied once the reservation is used up).
+// of mapped ones (on Windows: in place, and copied once the reservation is
+// used up).
 TEST(LargeArrayTest, ValuesSurviveEveryGrowthAndGrowthBytesSaysWhatItTakes) {
   LargeArray<Entry> table;
   int copied_to_mapped = 0;
@@ -183,8 +176,7 @@ TEST(LargeArrayTest, ValuesSurviveEveryGrowthAndGrowthBytesSaysWhatItTakes) {
   int grown_in_place = 0;
   int moved = 0;
 #else
-  int moved_below_huge = 0;
-  int moved_huge = 0;
+  int moved = 0;
 #endif
   std::size_t batch = 0;
   while (table.AllocatedBytes() < 8 * kMiB) {
@@ -207,12 +199,7 @@ TEST(LargeArrayTest, ValuesSurviveEveryGrowthAndGrowthBytesSaysWhatItTakes) {
       grown_in_place += held >= kLargeFrom && table.data() == before;
       moved += held >= kLargeFrom && table.data() != before;
 #else
-      if (table.AllocatedBytes() >= kHugePage) {
-        // Huge pages back only whole aligned 2 MiB.
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(table.data()) % kHugePage, 0u);
-      }
-      moved_below_huge += held >= kLargeFrom && held < kHugePage;
-      moved_huge += held >= kHugePage;
+      moved += held >= kLargeFrom;
 #endif
     }
     ASSERT_GE(table.capacity(), count);
@@ -232,8 +219,7 @@ TEST(LargeArrayTest, ValuesSurviveEveryGrowthAndGrowthBytesSaysWhatItTakes) {
   EXPECT_GT(moved, 0);
   EXPECT_LE(moved, sizeof(void*) >= 8 ? 4 : 8);
 #else
-  EXPECT_GT(moved_below_huge, 0);
-  EXPECT_GT(moved_huge, 0);
+  EXPECT_GT(moved, 0);
 #endif
 }
 
@@ -308,33 +294,25 @@ bool HasFlag(const std::string& flags, const std::string& flag) {
   return (flags + " ").find(" " + flag + " ") != std::string::npos;
 }
 
-// A table keeps the pages it asked for through every growth, in place and
-// moved: lists' lines in huge pages, the read's and the sort's passing tables
-// in small ones.
-TEST(LargeArrayTest, KeepsThePagesItAskedForAsItGrows) {
-  for (const auto pages : {marrowick::Pages::kHuge, marrowick::Pages::kSmall}) {
-    const bool huge = pages == marrowick::Pages::kHuge;
-    SCOPED_TRACE(huge ? "huge pages" : "small pages");
-    LargeArray<Entry> table(pages);
-    int growths = 0;
-    while (table.AllocatedBytes() < 16 * kMiB) {
-      const std::size_t held = table.AllocatedBytes();
-      table.Reserve(table.size() + 1);
-      table.PushBack(EntryFor(table.size()));
-      // Huge pages are asked for from 2 MiB on, small ones from the first
-      // mapped block.
-      if (table.AllocatedBytes() == held ||
-          table.AllocatedBytes() < (huge ? kHugePage : kLargeFrom)) {
-        continue;
-      }
-      ++growths;
-      const std::string flags = VmFlagsOf(table.data());
-      ASSERT_EQ(HasFlag(flags, "hg"), huge) << flags << " at " << table.AllocatedBytes();
-      ASSERT_EQ(HasFlag(flags, "nh"), !huge) << flags << " at " << table.AllocatedBytes();
+// Every mapped block refuses huge pages, through every growth, in place and
+// moved, whether or not the system would give them to every mapping.
+TEST(LargeArrayTest, TakesSmallPagesOnlyAsItGrows) {
+  LargeArray<Entry> table;
+  int growths = 0;
+  while (table.AllocatedBytes() < 16 * kMiB) {
+    const std::size_t held = table.AllocatedBytes();
+    table.Reserve(table.size() + 1);
+    table.PushBack(EntryFor(table.size()));
+    if (table.AllocatedBytes() == held || table.AllocatedBytes() < kLargeFrom) {
+      continue;
     }
-    EXPECT_GT(growths, 4);
-    EXPECT_EQ(FirstWrong(table), table.size());
+    ++growths;
+    const std::string flags = VmFlagsOf(table.data());
+    ASSERT_TRUE(HasFlag(flags, "nh")) << flags << " at " << table.AllocatedBytes();
+    ASSERT_FALSE(HasFlag(flags, "hg")) << flags << " at " << table.AllocatedBytes();
   }
+  EXPECT_GT(growths, 4);
+  EXPECT_EQ(FirstWrong(table), table.size());
 }
 #endif
 
@@ -432,7 +410,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(ResizeBlockTest, RefusesASizeNoBlockCanHave) {
-  // Rounded up to whole huge pages, this wraps around to nothing.
+  // Rounded up to whole pages, this wraps around to nothing.
   const std::size_t bytes = kMaxSize - 1;
   void* const block = marrowick::ResizeBlock(nullptr, 0, 0, bytes);
   EXPECT_EQ(block, nullptr);

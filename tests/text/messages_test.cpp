@@ -39,6 +39,11 @@ TEST(MessagesTest, ArgumentIsFilledInAsBytesNeverAsAFormat) {
             "Cannot read file %s%d\xFF");
   EXPECT_EQ(marrowick::FormatMessage(marrowick::Message::kUnableToInsertLine),
             "Unable to insert a line");
+  // Two arguments each take their own place in the format, whatever they hold.
+  EXPECT_EQ(marrowick::FormatMessage(marrowick::Message::kCommandFileError, "%s", "x%s"),
+            "roomnames: %s: x%s");
+  EXPECT_EQ(marrowick::FormatMessage(marrowick::Message::kCommandFileError, "a", ""),
+            "roomnames: a: ");
 }
 
 // The notice a screen reader gets after a read: one room is singular, none
