@@ -173,7 +173,9 @@ std::optional<int> Application::RefuseWithoutDisplay(int argc, const char* const
   if (request.kind != marrowick::CommandLine::Kind::kRun) {
     return marrowick::AnswerCommandLine(request, kToolkit);
   }
-  marrowick::WriteAll(marrowick::Stream::kError, "marrowick: " + *missing + "\n");
+  marrowick::WriteAll(
+      marrowick::Stream::kError,
+      marrowick::FormatMessage(marrowick::Message::kWindowCannotStart, *missing) + "\n");
   return 1;
 }
 

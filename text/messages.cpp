@@ -9,7 +9,7 @@ namespace marrowick {
 
 namespace {
 
-constexpr std::array<std::string_view, 18> kMessages = {
+constexpr std::array<std::string_view, 19> kMessages = {
     "Cannot open file %s",
     "Cannot read file %s",
     "Unable to insert a line",
@@ -26,6 +26,7 @@ constexpr std::array<std::string_view, 18> kMessages = {
     "roomnames: %s: input file is output file",
     "marrowick: %s\nUsage: marrowick [FILE]\nTry 'marrowick --help' for more information.",
     "marrowick: write error: %s",
+    "marrowick: %s",
     "no display: DISPLAY is not set and no Wayland compositor answers",
     "cannot open display %s",
 };

@@ -37,6 +37,7 @@ enum class Message : std::uint8_t {
   // The window's, before it opens: on standard error, or what it says there.
   kWindowUsageError,   // "marrowick: %s", then the usage and where help is
   kWindowWriteError,   // "marrowick: write error: %s"
+  kWindowCannotStart,  // "marrowick: %s", what keeps it from starting
   kNoDisplay,          // "no display: DISPLAY is not set and no Wayland compositor answers"
   kCannotOpenDisplay,  // "cannot open display %s"
 };
