@@ -2,6 +2,8 @@
 # The layers as the tree shows them, checked:
 #  - each folder includes from its own layer and those below it only, and
 #    each window from its own stand-in (components/ for Qt, win32/);
+#  - above the OS layer, only its public headers (os/*.h), never one of
+#    its implementations' own (os/linux/, os/windows/);
 #  - Qt appears in the window's folders only, and system headers in the OS
 #    layer's implementations and the front ends only;
 #  - the programs of the lower layers link no Qt.
@@ -36,6 +38,9 @@ for folder in "${!allowed[@]}"; do
       layer="${include%%/*}"
       if [[ " ${allowed[$folder]} " != *" $layer "* ]]; then
         echo "$file includes \"$include\": $folder/ may include from ${allowed[$folder]} only" >&2
+        status=1
+      elif [[ "$folder" != os && "$include" == os/*/* ]]; then
+        echo "$file includes \"$include\": above the OS layer only its public headers, os/*.h" >&2
         status=1
       fi
     done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file" | grep / || true)

@@ -3,34 +3,35 @@
 
 #include "win32/windows_api.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "win32/control.h"
 #include "window_rules/scaling.h"
 
-class Button {
+class Button : public marrowick::win32::Control {
  public:
   void Create(HWND parent, int id, const marrowick::Rect& place, const std::wstring& caption,
               HFONT font);
-  HWND Handle() const { return handle_; }
-  // As a click with the mouse: the parent hears BN_CLICKED, at once.
+  // As a click with the mouse: the button is clicked (OnClick runs), at once.
   void Click() const;
 
- private:
-  HWND handle_ = nullptr;
+  // Run on a click, by the mouse, the keyboard or Click(); what it throws
+  // goes to the application's error report.
+  std::function<void()> OnClick;
+
+  std::optional<LRESULT> Reflected(UINT message, WPARAM wparam, LPARAM lparam) override;
 };
 
-class Edit {
+class Edit : public marrowick::win32::Control {
  public:
   // No limit on the text's length.
   void Create(HWND parent, int id, const marrowick::Rect& place, const std::wstring& text,
               HFONT font);
-  HWND Handle() const { return handle_; }
   // UTF-8, as names travel through the program.
   std::string Text() const;
   void SetText(std::string_view utf8);
   void SelectAll() const;
-
- private:
-  HWND handle_ = nullptr;
 };

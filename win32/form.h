@@ -1,7 +1,9 @@
 // A form: a top-level window of the program, owned by the application window
 // (application.h), with its controls as children. It keeps the focus where
 // the user left it: when the form is active again (after an error box, say)
-// the same control has it.
+// the same control has it. What the system tells the form about one of its
+// controls (commands, notifications, owner-draw requests) goes to that
+// control first (control.h).
 #pragma once
 
 #include "win32/windows_api.h"

@@ -13,8 +13,6 @@ namespace {
 
 using marrowick::win32::KeyHeld;
 
-constexpr wchar_t kSelf[] = L"Marrowick.ListBox";
-
 // The row height by the shared rule, which takes the font's ascent and
 // descent unrounded: GDI rounds them, so they are read in the font's design
 // units, from the font made as large as its em square, and scaled down.
@@ -51,9 +49,8 @@ int RowHeightOf(HFONT font) {
 ListBox::ListBox() : rules_(*this) {}
 
 ListBox::~ListBox() {
-  if (handle_ != nullptr && ::IsWindow(handle_)) {
-    ::SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(list_view_proc_));
-    ::RemovePropW(handle_, kSelf);
+  if (Handle() != nullptr && ::IsWindow(Handle())) {
+    ::SetWindowLongPtrW(Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(list_view_proc_));
   }
 }
 
@@ -70,41 +67,38 @@ void ListBox::Create(HWND parent, int id, const marrowick::Rect& place, HFONT fo
   cells_ =
       std::make_unique<marrowick::win32::CellText>(font, marrowick::win32::DrawnText(every_byte));
 
-  handle_ = ::CreateWindowExW(
-      WS_EX_CLIENTEDGE, WC_LISTVIEWW, name.c_str(),
-      WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_OWNERDRAWFIXED |
-          LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
-      place.left, place.top, place.width, place.height, parent,
-      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
-  ::SendMessageW(handle_, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
+  CreateHandle(WC_LISTVIEWW, name.c_str(),
+               WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_OWNERDRAWFIXED | LVS_NOCOLUMNHEADER |
+                   LVS_SINGLESEL | LVS_SHOWSELALWAYS,
+               WS_EX_CLIENTEDGE, parent, id, place);
+  ::SendMessageW(Handle(), LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
                  LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
-  ::SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  ::SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   LVCOLUMNW column{};
   column.mask = LVCF_WIDTH;
   column.cx = place.width;
-  ::SendMessageW(handle_, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
-  ::SendMessageW(handle_, LVM_SETCOLUMNWIDTH, 0, LVSCW_AUTOSIZE_USEHEADER);
-  ::SetPropW(handle_, kSelf, this);
+  ::SendMessageW(Handle(), LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
+  ::SendMessageW(Handle(), LVM_SETCOLUMNWIDTH, 0, LVSCW_AUTOSIZE_USEHEADER);
   list_view_proc_ = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
-      handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ListBox::SubclassProc)));
+      Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ListBox::SubclassProc)));
 }
 
 void ListBox::EndReset() {
   // Nothing selected, the first line at the top.
-  ::SendMessageW(handle_, LVM_SETITEMCOUNT, static_cast<WPARAM>(Lines().Shown()), 0);
+  ::SendMessageW(Handle(), LVM_SETITEMCOUNT, static_cast<WPARAM>(Lines().Shown()), 0);
   ClearSelection();
   if (Lines().Shown() > 0) {
-    ::SendMessageW(handle_, LVM_ENSUREVISIBLE, 0, FALSE);
+    ::SendMessageW(Handle(), LVM_ENSUREVISIBLE, 0, FALSE);
   }
   // The one column fills what the vertical scroll bar leaves.
-  ::SendMessageW(handle_, LVM_SETCOLUMNWIDTH, 0, LVSCW_AUTOSIZE_USEHEADER);
-  ::InvalidateRect(handle_, nullptr, TRUE);
+  ::SendMessageW(Handle(), LVM_SETCOLUMNWIDTH, 0, LVSCW_AUTOSIZE_USEHEADER);
+  ::InvalidateRect(Handle(), nullptr, TRUE);
 }
 
 void ListBox::EndInsert() {
-  ::SendMessageW(handle_, LVM_SETITEMCOUNT, static_cast<WPARAM>(Lines().Shown()), LVSICF_NOSCROLL);
-  ::SendMessageW(handle_, LVM_SETCOLUMNWIDTH, 0, LVSCW_AUTOSIZE_USEHEADER);
-  ::InvalidateRect(handle_, nullptr, TRUE);
+  ::SendMessageW(Handle(), LVM_SETITEMCOUNT, static_cast<WPARAM>(Lines().Shown()), LVSICF_NOSCROLL);
+  ::SendMessageW(Handle(), LVM_SETCOLUMNWIDTH, 0, LVSCW_AUTOSIZE_USEHEADER);
+  ::InvalidateRect(Handle(), nullptr, TRUE);
 }
 
 void ListBox::DrawRow(const DRAWITEMSTRUCT& item) const {
@@ -122,7 +116,7 @@ void ListBox::DrawRow(const DRAWITEMSTRUCT& item) const {
   constexpr int kIndent = 2;
   cells_->Draw(item.hDC, cell.left + kIndent, cell.top, cell, text);
   ::SelectObject(item.hDC, old);
-  if ((item.itemState & ODS_FOCUS) != 0 && ::GetFocus() == handle_) {
+  if ((item.itemState & ODS_FOCUS) != 0 && ::GetFocus() == Handle()) {
     ::DrawFocusRect(item.hDC, &cell);
   }
 }
@@ -150,8 +144,28 @@ std::optional<LRESULT> ListBox::Notify(const NMHDR& header) {
   }
 }
 
+std::optional<LRESULT> ListBox::Reflected(UINT message, WPARAM /*wparam*/, LPARAM lparam) {
+  switch (message) {
+    case WM_MEASUREITEM: {
+      auto& item = *reinterpret_cast<MEASUREITEMSTRUCT*>(lparam);
+      if (item.CtlType != ODT_LISTVIEW) {
+        return std::nullopt;
+      }
+      item.itemHeight = static_cast<UINT>(RowHeight());
+      return TRUE;
+    }
+    case WM_DRAWITEM:
+      DrawRow(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
+      return TRUE;
+    case WM_NOTIFY:
+      return Notify(*reinterpret_cast<const NMHDR*>(lparam));
+    default:
+      return std::nullopt;
+  }
+}
+
 LRESULT CALLBACK ListBox::SubclassProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto* self = static_cast<ListBox*>(::GetPropW(window, kSelf));
+  auto* self = static_cast<ListBox*>(marrowick::win32::Control::Of(window));
   switch (message) {
     case WM_CHAR: {
       const auto c = static_cast<wchar_t>(wparam);
@@ -195,10 +209,10 @@ void ListBox::SelectRow(int row) {
   LVITEMW chosen{};
   chosen.state = LVIS_SELECTED | LVIS_FOCUSED;
   chosen.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-  ::SendMessageW(handle_, LVM_SETITEMSTATE, static_cast<WPARAM>(row),
+  ::SendMessageW(Handle(), LVM_SETITEMSTATE, static_cast<WPARAM>(row),
                  reinterpret_cast<LPARAM>(&chosen));
-  ::SendMessageW(handle_, LVM_SETSELECTIONMARK, 0, row);
-  ::SendMessageW(handle_, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+  ::SendMessageW(Handle(), LVM_SETSELECTIONMARK, 0, row);
+  ::SendMessageW(Handle(), LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
 }
 
 void ListBox::ClearSelection() {
@@ -207,20 +221,20 @@ void ListBox::ClearSelection() {
   // those, a notification or a look at each of tens of millions of rows. The
   // one selection and the focus move to the first row instead, each from
   // wherever it is, and are taken off it there.
-  if (::SendMessageW(handle_, LVM_GETITEMCOUNT, 0, 0) == 0) {
+  if (::SendMessageW(Handle(), LVM_GETITEMCOUNT, 0, 0) == 0) {
     return;
   }
   LVITEMW row{};
   row.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
   row.state = LVIS_SELECTED | LVIS_FOCUSED;
-  ::SendMessageW(handle_, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&row));
+  ::SendMessageW(Handle(), LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&row));
   row.state = 0;
-  ::SendMessageW(handle_, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&row));
+  ::SendMessageW(Handle(), LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&row));
 }
 
 int ListBox::SelectedRow() const {
   return static_cast<int>(
-      ::SendMessageW(handle_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+      ::SendMessageW(Handle(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
 }
 
 void ListBox::ShowContextMenu(POINT where) {
@@ -229,12 +243,12 @@ void ListBox::ShowContextMenu(POINT where) {
     // From the keyboard: at the selected row, or the list's corner.
     RECT place{};
     place.left = LVIR_BOUNDS;
-    if (selected < 0 || ::SendMessageW(handle_, LVM_GETITEMRECT, static_cast<WPARAM>(selected),
+    if (selected < 0 || ::SendMessageW(Handle(), LVM_GETITEMRECT, static_cast<WPARAM>(selected),
                                        reinterpret_cast<LPARAM>(&place)) == 0) {
       place = RECT{};
     }
     where = POINT{place.left, place.bottom};
-    ::ClientToScreen(handle_, &where);
+    ::ClientToScreen(Handle(), &where);
   }
   const HMENU menu = ::CreatePopupMenu();
   for (const marrowick::ListMenuEntry& entry : rules_.Menu(selected)) {
@@ -246,7 +260,7 @@ void ListBox::ShowContextMenu(POINT where) {
                   static_cast<UINT_PTR>(entry.command) + 1, text.c_str());
   }
   const auto chosen = static_cast<UINT_PTR>(::TrackPopupMenu(
-      menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, where.x, where.y, 0, handle_, nullptr));
+      menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, where.x, where.y, 0, Handle(), nullptr));
   ::DestroyMenu(menu);
   if (chosen != 0) {
     Run(static_cast<marrowick::ListCommand>(chosen - 1));
@@ -285,7 +299,7 @@ void ListBox::Run(marrowick::ListCommand command) {
   };
   // A copy too large for the memory left is refused through the error report.
   Application::Handle([this, command] {
-    Clipboard clipboard(handle_);
+    Clipboard clipboard(Handle());
     rules_.Run(command, SelectedRow(), clipboard);
   });
 }

@@ -20,10 +20,11 @@
 
 #include "listcore/line_list.h"
 #include "win32/cell_text.h"
+#include "win32/control.h"
 #include "window_rules/list_rules.h"
 #include "window_rules/scaling.h"
 
-class ListBox : private marrowick::LineListObserver {
+class ListBox : public marrowick::win32::Control, private marrowick::LineListObserver {
  public:
   ListBox();
   ~ListBox();
@@ -35,22 +36,23 @@ class ListBox : private marrowick::LineListObserver {
   // gives the row height.
   void Create(HWND parent, int id, const marrowick::Rect& place, HFONT font,
               const std::wstring& name);
-  HWND Handle() const { return handle_; }
 
   // The lines, filled the fast way in a marrowick::LineList::Batch.
   marrowick::LineList& Lines() { return rules_.Lines(); }
   const marrowick::LineList& Lines() const { return rules_.Lines(); }
   int Count() const { return Lines().Count(); }
 
-  // What the parent passes on from its own messages: the rows' height
-  // (WM_MEASUREITEM), drawing a row (WM_DRAWITEM), the list view's
-  // notifications (WM_NOTIFY) and its context menu (WM_CONTEXTMENU).
-  int RowHeight() const { return row_height_; }
-  void DrawRow(const DRAWITEMSTRUCT& item) const;
-  std::optional<LRESULT> Notify(const NMHDR& header);
+  // What the parent hears about the list and gives back to it: the rows'
+  // height (WM_MEASUREITEM), drawing a row (WM_DRAWITEM) and the list view's
+  // notifications (WM_NOTIFY).
+  std::optional<LRESULT> Reflected(UINT message, WPARAM wparam, LPARAM lparam) override;
+  // The list's context menu (WM_CONTEXTMENU).
   void ShowContextMenu(POINT where);
 
  private:
+  int RowHeight() const { return row_height_; }
+  void DrawRow(const DRAWITEMSTRUCT& item) const;
+  std::optional<LRESULT> Notify(const NMHDR& header);
   static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
   void BeginReset() override {}
@@ -66,7 +68,6 @@ class ListBox : private marrowick::LineListObserver {
   void Run(marrowick::ListCommand command);
 
   marrowick::ListRules rules_;
-  HWND handle_ = nullptr;
   WNDPROC list_view_proc_ = nullptr;
   HFONT font_ = nullptr;
   // The rows' text, drawn a letter wide a character.

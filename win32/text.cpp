@@ -2,7 +2,7 @@
 
 #include "win32/windows_api.h"
 
-#include "os/windows/unicode.h"
+#include "os/system_text.h"
 #include "text/codepage.h"
 
 namespace marrowick::win32 {
@@ -38,7 +38,7 @@ std::wstring Wide(std::string_view utf8) {
 }
 
 std::string Utf8(std::wstring_view utf16) {
-  return windows::Utf8(utf16);
+  return SystemTextUtf8(utf16);
 }
 
 std::wstring LineText(std::string_view line) {

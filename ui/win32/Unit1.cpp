@@ -117,6 +117,7 @@ TForm1::TForm1() {
     Edit2.SetText(*file);
     read_when_active_ = true;
   }
+  Button1.OnClick = [this] { Button1Click(); };
   // Focus on the button when the window first becomes active, so Enter or
   // Space reads the initial path at once.
   SetFocusControl(Button1.Handle());
@@ -194,12 +195,6 @@ bool TForm1::PreviewMessage(const MSG& message) {
 
 LRESULT TForm1::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
-    case WM_COMMAND:
-      if (reinterpret_cast<HWND>(lparam) == Button1.Handle() && HIWORD(wparam) == BN_CLICKED) {
-        Application::Handle([this] { Button1Click(); });
-        return 0;
-      }
-      break;
     case kClickSoon:
       Button1.Click();
       return 0;
@@ -231,31 +226,6 @@ LRESULT TForm1::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
         ClickSoon();
       }
       return 0;
-    }
-    case WM_MEASUREITEM: {
-      auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lparam);
-      if (item->CtlType == ODT_LISTVIEW) {
-        item->itemHeight = static_cast<UINT>(ListBox1.RowHeight());
-        return TRUE;
-      }
-      break;
-    }
-    case WM_DRAWITEM: {
-      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
-      if (item->hwndItem == ListBox1.Handle()) {
-        ListBox1.DrawRow(*item);
-        return TRUE;
-      }
-      break;
-    }
-    case WM_NOTIFY: {
-      const auto* header = reinterpret_cast<const NMHDR*>(lparam);
-      if (header->hwndFrom == ListBox1.Handle()) {
-        if (const std::optional<LRESULT> answer = ListBox1.Notify(*header)) {
-          return *answer;
-        }
-      }
-      break;
     }
     default:
       break;

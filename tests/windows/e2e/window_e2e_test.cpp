@@ -274,6 +274,26 @@ TEST_F(Shape, TheListIsAVirtualSingleSelectionReportWithoutHeader) {
   EXPECT_TRUE(style & LVS_SINGLESEL);
 }
 
+// A row is the text cell of the list's font (window_rules/scaling.h), 14 px
+// for its 11 px at 96 dpi, not the list view's own 13: the list answers for
+// it while the system is still making the list. At other densities the cell
+// is not the 96 dpi one scaled (each of ascent and descent is rounded up), so
+// only the rows' even pitch is tried there.
+TEST_F(Shape, TheListsRowsAreTheTextCellOfItsFont) {
+  write_file(default_path, encode_block({{1, "AAAAAAAA|"}, {2, "BBBB|"}}));
+  Marrowick app;
+  app.read();
+  ASSERT_EQ(app.count(), 2);
+  const RECT first = app.row_on_screen(0);
+  const RECT second = app.row_on_screen(1);
+  const int height = first.bottom - first.top;
+  EXPECT_EQ(second.top - first.top, height);
+  EXPECT_GT(height, 0);
+  if (options().dpi == 96) {
+    EXPECT_EQ(height, 14);
+  }
+}
+
 // Every byte a name can hold draws with the list's font: a glyph of its own,
 // not the font's missing-glyph box, as wide as a letter, so that every line
 // keeps its columns; where the font draws one wider or narrower, the program
