@@ -32,9 +32,9 @@ class Application : public QApplication, private marrowick::BusyToolkit {
 
   // Creates the main window, the program's only one; closing it ends the
   // program.
-  template <typename Form>
-  void CreateForm(Form*& reference) {
-    auto form = std::make_unique<Form>();
+  template <typename MainForm>
+  void CreateForm(MainForm*& reference) {
+    auto form = std::make_unique<MainForm>();
     reference = form.get();
     AdoptForm(std::move(form));
   }

@@ -112,7 +112,7 @@ int Application::Run() {
   }
   MSG message{};
   while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
-    marrowick::win32::Form* target = marrowick::win32::Form::Of(message.hwnd);
+    Form* target = Form::Of(message.hwnd);
     if (target != nullptr && target->PreviewMessage(message)) {
       continue;
     }
@@ -122,7 +122,7 @@ int Application::Run() {
   return static_cast<int>(message.wParam);
 }
 
-void Application::FormDestroyed(const marrowick::win32::Form& form) {
+void Application::FormDestroyed(const Form& form) {
   if (main_form_ && &form == main_form_.get()) {
     ::PostQuitMessage(0);
   }
@@ -178,7 +178,7 @@ void Application::ShowBusy(bool busy) {
 }
 
 LRESULT CALLBACK Application::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  const marrowick::win32::Form* form = instance != nullptr ? instance->main_form_.get() : nullptr;
+  const Form* form = instance != nullptr ? instance->main_form_.get() : nullptr;
   switch (message) {
     case WM_CLOSE:
       // Close on the task-bar entry closes the main form, which ends the

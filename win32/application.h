@@ -46,9 +46,9 @@ class Application : private marrowick::BusyToolkit {
 
   // Creates the main form, the program's only one; closing it ends the
   // program.
-  template <typename Form>
-  void CreateForm(Form*& reference) {
-    auto form = std::make_unique<Form>();
+  template <typename MainForm>
+  void CreateForm(MainForm*& reference) {
+    auto form = std::make_unique<MainForm>();
     reference = form.get();
     main_form_ = std::move(form);
   }
@@ -77,7 +77,7 @@ class Application : private marrowick::BusyToolkit {
   // if so it is remembered and made then.
   bool HoldClose(HWND window);
   // A form's window is gone: the main form's ends the message loop.
-  void FormDestroyed(const marrowick::win32::Form& form);
+  void FormDestroyed(const Form& form);
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -91,6 +91,6 @@ class Application : private marrowick::BusyToolkit {
   HICON large_icon_ = nullptr;
   HICON small_icon_ = nullptr;
   std::optional<std::string> file_argument_;
-  std::unique_ptr<marrowick::win32::Form> main_form_;
+  std::unique_ptr<Form> main_form_;
   marrowick::BusyState busy_{*this};
 };

@@ -9,6 +9,7 @@
 
 #include <optional>
 
+#include "win32/stored_form.h"
 #include "window_rules/scaling.h"
 
 namespace marrowick::win32 {
@@ -28,6 +29,16 @@ class Control {
   // included: some controls ask their parent for their measures (owner-drawn
   // rows' height) before the system has handed their window back.
   static Control* WithId(HWND parent, int id);
+
+  // Makes the control in `parent` at `place` (client pixels), as the layout
+  // stores it, with `font`.
+  virtual void Create(HWND parent, int id, const marrowick::Rect& place,
+                      const StoredControl& stored, HFONT font) = 0;
+
+  // A key for this control before it is dispatched: true when taken.
+  virtual bool PreviewKey(const MSG& /*message*/) { return false; }
+  // The focus came to the control by a key (Tab, an arrow on a button).
+  virtual void EnteredFromKeyboard() {}
 
   // A message the parent got about this control (WM_COMMAND, WM_NOTIFY,
   // WM_DRAWITEM, WM_MEASUREITEM), as the parent got it: the answer, or

@@ -1,11 +1,35 @@
 #include "win32/controls.h"
 
 #include "win32/application.h"
+#include "win32/form.h"
 #include "win32/text.h"
+#include "window_rules/button_keys.h"
 
-void Button::Create(HWND parent, int id, const marrowick::Rect& place, const std::wstring& caption,
-                    HFONT font) {
-  CreateHandle(L"BUTTON", caption.c_str(), WS_TABSTOP | BS_PUSHBUTTON, 0, parent, id, place);
+namespace {
+
+marrowick::Key KeyOf(WPARAM key) {
+  switch (key) {
+    case VK_RETURN:
+      return marrowick::Key::kEnter;
+    case VK_RIGHT:
+      return marrowick::Key::kRight;
+    case VK_DOWN:
+      return marrowick::Key::kDown;
+    case VK_LEFT:
+      return marrowick::Key::kLeft;
+    case VK_UP:
+      return marrowick::Key::kUp;
+    default:
+      return marrowick::Key::kOther;
+  }
+}
+
+}  // namespace
+
+void Button::Create(HWND parent, int id, const marrowick::Rect& place,
+                    const marrowick::win32::StoredControl& stored, HFONT font) {
+  CreateHandle(L"BUTTON", marrowick::win32::Wide(stored.text).c_str(), WS_TABSTOP | BS_PUSHBUTTON,
+               0, parent, id, place);
   ::SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 }
 
@@ -21,14 +45,33 @@ std::optional<LRESULT> Button::Reflected(UINT message, WPARAM wparam, LPARAM /*l
   return std::nullopt;
 }
 
-void Edit::Create(HWND parent, int id, const marrowick::Rect& place, const std::wstring& text,
-                  HFONT font) {
+bool Button::PreviewKey(const MSG& message) {
+  using marrowick::win32::KeyHeld;
+  switch (marrowick::ButtonKey(KeyOf(message.wParam),
+                               {KeyHeld(VK_SHIFT), KeyHeld(VK_CONTROL), KeyHeld(VK_MENU)})) {
+    case marrowick::ButtonKeyAction::kClick:
+      Click();
+      return true;
+    case marrowick::ButtonKeyAction::kFocusNext:
+      Form::MoveFocus(Handle(), true);
+      return true;
+    case marrowick::ButtonKeyAction::kFocusPrevious:
+      Form::MoveFocus(Handle(), false);
+      return true;
+    case marrowick::ButtonKeyAction::kNone:
+      break;
+  }
+  return false;
+}
+
+void Edit::Create(HWND parent, int id, const marrowick::Rect& place,
+                  const marrowick::win32::StoredControl& stored, HFONT font) {
   CreateHandle(L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT, WS_EX_CLIENTEDGE, parent, id,
                place);
   ::SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   // 0: as long as the system allows, some 2^31 characters.
   ::SendMessageW(Handle(), EM_SETLIMITTEXT, 0, 0);
-  ::SetWindowTextW(Handle(), text.c_str());
+  ::SetWindowTextW(Handle(), marrowick::win32::Wide(stored.text).c_str());
 }
 
 std::string Edit::Text() const {

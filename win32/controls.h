@@ -11,10 +11,13 @@
 #include "win32/control.h"
 #include "window_rules/scaling.h"
 
+// Beyond Space the button takes Enter and the arrow keys
+// (window_rules/button_keys.h).
 class Button : public marrowick::win32::Control {
  public:
-  void Create(HWND parent, int id, const marrowick::Rect& place, const std::wstring& caption,
-              HFONT font);
+  // Captioned with the stored text.
+  void Create(HWND parent, int id, const marrowick::Rect& place,
+              const marrowick::win32::StoredControl& stored, HFONT font) override;
   // As a click with the mouse: the button is clicked (OnClick runs), at once.
   void Click() const;
 
@@ -23,15 +26,19 @@ class Button : public marrowick::win32::Control {
   std::function<void()> OnClick;
 
   std::optional<LRESULT> Reflected(UINT message, WPARAM wparam, LPARAM lparam) override;
+  bool PreviewKey(const MSG& message) override;
 };
 
+// Entered from the keyboard, the edit box selects its whole text.
 class Edit : public marrowick::win32::Control {
  public:
-  // No limit on the text's length.
-  void Create(HWND parent, int id, const marrowick::Rect& place, const std::wstring& text,
-              HFONT font);
+  // With the stored text, and no limit on the text's length.
+  void Create(HWND parent, int id, const marrowick::Rect& place,
+              const marrowick::win32::StoredControl& stored, HFONT font) override;
   // UTF-8, as names travel through the program.
   std::string Text() const;
   void SetText(std::string_view utf8);
   void SelectAll() const;
+
+  void EnteredFromKeyboard() override { SelectAll(); }
 };

@@ -1,13 +1,53 @@
 #include "win32/form.h"
 
 #include <optional>
+#include <string>
 
 #include "win32/application.h"
 #include "win32/control.h"
+#include "win32/controls.h"
+#include "win32/text.h"
+#include "window_rules/scaling.h"
 
-namespace marrowick::win32 {
+using marrowick::win32::Control;
+using marrowick::win32::KeyHeld;
 
 namespace {
+
+// A caption with a close button only, no minimise, maximise or sizing frame;
+// a tool window, whose task-bar entry is the application window's.
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kExStyle = WS_EX_TOOLWINDOW;
+// Posted to press the read button once the message at hand is done with.
+constexpr UINT kReadSoon = WM_APP + 1;
+constexpr UINT_PTR kStartReadTimer = 1;
+
+// Regular, in the Western character set; `height` is the character height
+// without internal leading, hence negative.
+HFONT MakeFont(const char* family, int height) {
+  return ::CreateFontW(-height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_DONTCARE, marrowick::win32::Wide(family).c_str());
+}
+
+int TextHeight(const char* family, int height) {
+  const HFONT font = MakeFont(family, height);
+  const HDC screen = ::GetDC(nullptr);
+  const HGDIOBJ old = ::SelectObject(screen, font);
+  SIZE size{};
+  ::GetTextExtentPoint32W(screen, L"0", 1, &size);
+  ::SelectObject(screen, old);
+  ::ReleaseDC(nullptr, screen);
+  ::DeleteObject(font);
+  return static_cast<int>(size.cy);
+}
+
+int ScreenDpi() {
+  const HDC screen = ::GetDC(nullptr);
+  const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+  ::ReleaseDC(nullptr, screen);
+  return dpi;
+}
 
 // The control a message to `form` is about, when the system tells the parent
 // what one of its controls wants rather than the control itself.
@@ -41,6 +81,9 @@ Form::~Form() {
     ::SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
     ::DestroyWindow(handle_);
   }
+  for (const HFONT font : fonts_) {
+    ::DeleteObject(font);
+  }
 }
 
 Form* Form::Of(HWND window) {
@@ -49,12 +92,47 @@ Form* Form::Of(HWND window) {
                          : nullptr;
 }
 
-bool Form::PreviewMessage(const MSG& /*message*/) {
-  return false;
+bool Form::PreviewMessage(const MSG& message) {
+  if (message.message != WM_KEYDOWN) {
+    return false;
+  }
+  if (message.wParam == VK_TAB && !KeyHeld(VK_CONTROL) && !KeyHeld(VK_MENU)) {
+    MoveFocus(::GetFocus(), !KeyHeld(VK_SHIFT));
+    return true;
+  }
+  Control* control = Control::Of(message.hwnd);
+  return control != nullptr && control->PreviewKey(message);
 }
 
-void Form::CreateHandle(const wchar_t* class_name, const wchar_t* caption, DWORD style,
-                        DWORD ex_style, const RECT& frame) {
+void Form::MoveFocus(HWND from, bool forward) {
+  const HWND form = ::GetAncestor(from, GA_ROOT);
+  const HWND next = ::GetNextDlgTabItem(form, from, forward ? FALSE : TRUE);
+  if (next == nullptr) {
+    return;
+  }
+  ::SetFocus(next);
+  if (Control* control = Control::Of(next)) {
+    control->EnteredFromKeyboard();
+  }
+}
+
+void Form::CreateFromLayout(const wchar_t* class_name, const marrowick::win32::StoredForm& layout,
+                            Controls controls) {
+  const auto measure = [&layout](int height) {
+    return static_cast<double>(TextHeight(layout.font_family, height));
+  };
+  const marrowick::Scale scale =
+      marrowick::ComputeScale(ScreenDpi(), layout.font_height, layout.text_height, measure);
+  const auto place = [&scale](const marrowick::Rect& stored) {
+    return scale.Changes() ? scale.Apply(stored) : stored;
+  };
+  const HFONT font = fonts_.emplace_back(MakeFont(layout.font_family, scale.font_height));
+
+  const marrowick::Rect client = place(layout.client);
+  RECT frame{0, 0, client.width, client.height};
+  ::AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
+  // The stored place is the frame's top-left corner; it is never scaled.
+  ::OffsetRect(&frame, layout.frame.x - frame.left, layout.frame.y - frame.top);
   const HINSTANCE instance = ::GetModuleHandleW(nullptr);
   WNDCLASSEXW window_class{};
   if (::GetClassInfoExW(instance, class_name, &window_class) == 0) {
@@ -68,9 +146,60 @@ void Form::CreateHandle(const wchar_t* class_name, const wchar_t* caption, DWORD
     window_class.hIconSm = Application::Instance().Icon(false);
     ::RegisterClassExW(&window_class);
   }
-  ::CreateWindowExW(ex_style, class_name, caption, style, frame.left, frame.top,
-                    frame.right - frame.left, frame.bottom - frame.top,
+  ::CreateWindowExW(kExStyle, class_name, marrowick::win32::Wide(layout.caption).c_str(), kStyle,
+                    frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
                     Application::Instance().Handle(), nullptr, instance, this);
+  ::SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+
+  // Made in tab order, which is the order Tab follows.
+  for (const marrowick::win32::StoredControl& stored : layout.controls) {
+    for (const auto& [name, control] : controls) {
+      if (name != stored.name) {
+        continue;
+      }
+      marrowick::Rect at = place(stored.geometry);
+      if (dynamic_cast<Edit*>(control) != nullptr) {
+        at.height = marrowick::EditBoxHeight(scale);  // as high as its font needs
+      }
+      const HFONT own =
+          stored.font_family == nullptr
+              ? font
+              : fonts_.emplace_back(MakeFont(stored.font_family, scale.Apply(stored.font_height)));
+      control->Create(handle_, layout.TabIndex(name) + 1, at, stored, own);
+      if (focus_ == nullptr) {
+        focus_ = control->Handle();
+      }
+    }
+  }
+}
+
+void Form::TakeFiles(Edit& path_box, Button& read_button) {
+  path_box_ = &path_box;
+  read_button_ = &read_button;
+  ::DragAcceptFiles(handle_, TRUE);
+  if (const std::optional<std::string>& file = Application::Instance().FileArgument()) {
+    path_box.SetText(*file);
+    start_read_ = marrowick::StartRead(true);
+  }
+}
+
+void Form::Take(marrowick::StartRead::Step step) {
+  switch (step) {
+    case marrowick::StartRead::Step::kRead:
+      ::KillTimer(handle_, kStartReadTimer);
+      // Posted: a drop must be finished for the program it came from, and an
+      // error box must not open inside the activation or the drop.
+      ::PostMessageW(handle_, kReadSoon, 0, 0);
+      break;
+    case marrowick::StartRead::Step::kWaitToBeActivated:
+      ::SetTimer(handle_, kStartReadTimer, marrowick::StartRead::kActivationWaitMs, nullptr);
+      break;
+    case marrowick::StartRead::Step::kWaitToBePlaced:
+      ::SetTimer(handle_, kStartReadTimer, marrowick::StartRead::kPlaceWaitMs, nullptr);
+      break;
+    case marrowick::StartRead::Step::kNone:
+      break;
+  }
 }
 
 LRESULT CALLBACK Form::Dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -102,11 +231,45 @@ LRESULT Form::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
         if (focus != nullptr && ::IsChild(handle_, focus)) {
           focus_ = focus;
         }
-      } else if (HIWORD(wparam) == 0 && focus_ != nullptr) {
+        break;
+      }
+      // The system has placed the window before it activates it.
+      Take(start_read_.Activated(true));
+      if (HIWORD(wparam) == 0 && focus_ != nullptr) {
         ::SetFocus(focus_);
         return 0;
       }
       break;
+    case WM_SHOWWINDOW:
+      // A window started from a program in the background may never be
+      // activated.
+      if (wparam != FALSE) {
+        Take(start_read_.Shown(true));
+      }
+      break;
+    case WM_TIMER:
+      if (wparam == kStartReadTimer) {
+        ::KillTimer(handle_, kStartReadTimer);
+        Take(start_read_.WaitOver());
+        return 0;
+      }
+      break;
+    case kReadSoon:
+      if (read_button_ != nullptr) {
+        read_button_->Click();
+      }
+      return 0;
+    case WM_DROPFILES: {
+      const auto drop = reinterpret_cast<HDROP>(wparam);
+      std::wstring path(::DragQueryFileW(drop, 0, nullptr, 0) + 1, L'\0');
+      path.resize(::DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size())));
+      ::DragFinish(drop);
+      if (!path.empty() && path_box_ != nullptr) {
+        path_box_->SetText(marrowick::win32::Utf8(path));
+        ::PostMessageW(handle_, kReadSoon, 0, 0);
+      }
+      return 0;
+    }
     case WM_SETCURSOR:
       if (Application::Instance().IsBusy()) {
         ::SetCursor(marrowick::win32::SystemCursor(IDC_WAIT));
@@ -130,5 +293,3 @@ LRESULT Form::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
   }
   return ::DefWindowProcW(window, message, wparam, lparam);
 }
-
-}  // namespace marrowick::win32

@@ -1,14 +1,36 @@
 // A form: a top-level window of the program, owned by the application window
-// (application.h), with its controls as children. It keeps the focus where
-// the user left it: when the form is active again (after an error box, say)
-// the same control has it. What the system tells the form about one of its
-// controls (commands, notifications, owner-draw requests) goes to that
-// control first (control.h).
+// (application.h), with its controls as children, laid out from its stored
+// layout (stored_form.h) and fitted to the screen's density
+// (window_rules/scaling.h), with a caption and a close button only.
+//
+// It keeps the focus where the user left it: when the form is active again
+// (after an error box, say) the same control has it. Tab and Shift+Tab move
+// the focus through the controls in the stored tab order; a control sees its
+// keys before they are dispatched (Control::PreviewKey). What the system tells
+// the form about one of its controls (commands, notifications, owner-draw
+// requests) goes to that control first (control.h).
+//
+// A file comes to a form from the command line or by a drop anywhere on it:
+// its name goes into the form's path box, and the form's read button is
+// pressed once the message at hand is done with; the command line's at the
+// moment window_rules/start_read.h says.
 #pragma once
 
 #include "win32/windows_api.h"
 
+#include <initializer_list>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "win32/stored_form.h"
+#include "window_rules/start_read.h"
+
 namespace marrowick::win32 {
+class Control;
+}  // namespace marrowick::win32
+class Button;
+class Edit;
 
 class Form {
  public:
@@ -23,25 +45,35 @@ class Form {
   static Form* Of(HWND window);
 
   // A key (or other message) for this form or one of its controls, before it
-  // is dispatched: true when the form has taken it.
-  virtual bool PreviewMessage(const MSG& message);
+  // is dispatched: true when it has been taken.
+  bool PreviewMessage(const MSG& message);
+
+  // Moves the focus from the control `from` to the next one in tab order, or
+  // the one before; as a key does, so an edit box entered selects its text.
+  static void MoveFocus(HWND from, bool forward);
 
  protected:
-  // Makes the window: `style` and `ex_style` as CreateWindowExW takes them,
-  // `frame` its outer rectangle on screen.
-  void CreateHandle(const wchar_t* class_name, const wchar_t* caption, DWORD style, DWORD ex_style,
-                    const RECT& frame);
+  using Controls = std::initializer_list<std::pair<std::string_view, marrowick::win32::Control*>>;
+  // Makes the window of class `class_name` and, in tab order, each of
+  // `controls` that `layout` names, as it stores them; the first one has the
+  // focus when the form first becomes active.
+  void CreateFromLayout(const wchar_t* class_name, const marrowick::win32::StoredForm& layout,
+                        Controls controls);
+  // Where files named on the command line or dropped go.
+  void TakeFiles(Edit& path_box, Button& read_button);
+
   // What the form does with a message; the default gives it to
-  // DefWindowProcW, keeping the focus as said above.
+  // DefWindowProcW, keeping the focus and taking files as said above.
   virtual LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam);
-  // The control to have the focus when the form is next active.
-  void SetFocusControl(HWND control) { focus_ = control; }
 
  private:
   static LRESULT CALLBACK Dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  void Take(marrowick::StartRead::Step step);
 
   HWND handle_ = nullptr;
   HWND focus_ = nullptr;
+  std::vector<HFONT> fonts_;
+  marrowick::StartRead start_read_{false};
+  Edit* path_box_ = nullptr;
+  Button* read_button_ = nullptr;
 };
-
-}  // namespace marrowick::win32
