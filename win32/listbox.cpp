@@ -83,6 +83,11 @@ void ListBox::Create(HWND parent, int id, const marrowick::Rect& place, HFONT fo
       Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ListBox::SubclassProc)));
 }
 
+void ListBox::Create(HWND parent, int id, const marrowick::Rect& place,
+                     const marrowick::win32::StoredControl& stored, HFONT font) {
+  Create(parent, id, place, font, marrowick::win32::Wide(stored.accessible_name));
+}
+
 void ListBox::EndReset() {
   // Nothing selected, the first line at the top.
   ::SendMessageW(Handle(), LVM_SETITEMCOUNT, static_cast<WPARAM>(Lines().Shown()), 0);
@@ -283,9 +288,17 @@ void ListBox::Run(marrowick::ListCommand command) {
       write(text);
       text[units] = u'\0';
       ::GlobalUnlock(memory);
-      if (::OpenClipboard(owner_) == 0) {
-        ::GlobalFree(memory);
-        return;
+      // Another program (a clipboard manager, the one pasting) may hold the
+      // clipboard for a moment: a copy waits a little for it, not for ever.
+      constexpr int kTries = 20;
+      constexpr DWORD kRetryMs = 10;
+      int tries = 1;
+      while (::OpenClipboard(owner_) == 0) {
+        if (tries++ == kTries) {
+          ::GlobalFree(memory);
+          return;
+        }
+        ::Sleep(kRetryMs);
       }
       ::EmptyClipboard();
       if (::SetClipboardData(CF_UNICODETEXT, memory) == nullptr) {

@@ -882,6 +882,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Backspace takes back the last typed key; a prefix emptied that way
 // selects the first line.
+// A clipboard manager, or the program pasting, may hold the clipboard just as
+// the copy comes: the copy waits for it a moment rather than doing nothing.
+TEST_F(Keyboard, CtrlCCopiesWhileAnotherProgramHoldsTheClipboardAMoment) {
+  ASSERT_TRUE(bring_to_front(app_->form())) << "the window could not be brought to the front";
+  type_to_list(L"Room 03");
+  ASSERT_TRUE(selects(3)) << "selected: " << app_->selected();
+  send_keys(key_press(VK_TAB));
+  ASSERT_TRUE(focus_on(app_->edit())) << "Tab order: Button1, Edit2, ListBox1";
+  send_keys(key_press(VK_TAB));
+  ASSERT_TRUE(focus_on(app_->list())) << "Tab order: Button1, Edit2, ListBox1";
+  set_clipboard_text(L"stale");
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  send_keys(key_press('C', true));
+  std::this_thread::sleep_for(100ms);
+  CloseClipboard();
+  EXPECT_TRUE(wait_until([] { return clipboard_text() == L"Room 03: R3"; }, 10s))
+      << "clipboard: " << testing::PrintToString(clipboard_text());
+}
+
 TEST_F(Keyboard, BackspaceTakesBackTheLastKeyTyped) {
   type_to_list(L"room 12");
   ASSERT_TRUE(selects(12)) << "selected: " << app_->selected();
