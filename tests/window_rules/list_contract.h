@@ -41,6 +41,8 @@ class ListDriver {
 
   // The list box's lines, for setting it up as the program does.
   virtual marrowick::LineList& Lines() = 0;
+  // Adds a line through the list box's own Add where it has one.
+  virtual void Add(std::string_view line) = 0;
   // The rows the view has, top to bottom, as the text it gives other
   // programs.
   virtual std::vector<std::u16string> ShownRows() = 0;
@@ -182,7 +184,7 @@ class ListContractTest : public testing::TestWithParam<ListCase> {
 
   void AddLines(const Lines& lines) {
     for (const std::string& line : lines) {
-      list_->Lines().Add(line);
+      list_->Add(line);
     }
   }
 
@@ -208,7 +210,7 @@ TEST_P(ListContractTest, DoesWhatItsUserSees) {
     case Act::kAddRefused: {
       list.Lines().SetCapacity(list.Lines().Count());
       try {
-        list.Lines().Add(row.extra);
+        list.Add(row.extra);
         ADD_FAILURE() << "the line was taken";
       } catch (const marrowick::Error& error) {
         EXPECT_STREQ(error.what(), "Unable to insert a line");

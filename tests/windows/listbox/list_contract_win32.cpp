@@ -171,6 +171,7 @@ class Win32ListDriver final : public list_contract::ListDriver {
   Win32ListDriver& operator=(const Win32ListDriver&) = delete;
 
   marrowick::LineList& Lines() override { return box_.Lines(); }
+  void Add(std::string_view line) override { box_.Lines().Add(line); }
 
   std::vector<std::u16string> ShownRows() override {
     std::vector<std::u16string> rows;
