@@ -1,0 +1,151 @@
+// The list's behaviours (window_rules/list_contract.h) on the Qt list box:
+// keys through QTest, the real context menu caught while it is up, and the
+// platform's clipboard.
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "components/listbox/listbox.h"
+#include "window_rules/list_contract.h"
+
+namespace {
+
+using list_contract::MenuEntry;
+
+std::u16string ToU16(const QString& text) {
+  return text.toStdU16String();
+}
+
+class QtListDriver final : public list_contract::ListDriver {
+ public:
+  QtListDriver() {
+    window_.resize(240, 200);
+    box_.setGeometry(0, 0, 240, 200);
+    window_.show();
+    if (!QTest::qWaitForWindowActive(&window_)) {
+      ADD_FAILURE() << "the window did not become active";
+    }
+    box_.setFocus();
+  }
+
+  marrowick::LineList& Lines() override { return box_.Lines(); }
+  void Add(std::string_view line) override { box_.Add(line); }
+
+  std::vector<std::u16string> ShownRows() override {
+    std::vector<std::u16string> rows;
+    const QAbstractItemModel& model = *box_.model();
+    for (int row = 0; row < model.rowCount(); ++row) {
+      rows.push_back(ToU16(model.index(row, 0).data(Qt::AccessibleTextRole).toString()));
+    }
+    return rows;
+  }
+
+  int SelectedRow() override {
+    const QModelIndexList selected = box_.selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.constFirst().row();
+  }
+
+  void SelectRowByKeys(int row) override {
+    QTest::keyClick(&box_, Qt::Key_Home);
+    for (int i = 0; i < row; ++i) {
+      QTest::keyClick(&box_, Qt::Key_Down);
+    }
+  }
+
+  void Type(char16_t key) override {
+    ASSERT_LT(key, 0x80) << "a key of one letter";
+    QTest::keyClick(&box_, static_cast<char>(key));
+  }
+
+  void PressCopyKey() override { QTest::keyClick(&box_, Qt::Key_C, Qt::ControlModifier); }
+
+  std::vector<MenuEntry> UseMenu(std::u16string_view choose) override {
+    std::vector<MenuEntry> entries;
+    bool seen = false;
+    QElapsedTimer waited;
+    waited.start();
+    QTimer poll;
+    // While the menu is up (its own event loop runs): read it, then choose
+    // with keys as a user would, or close it.
+    const auto look = [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (menu == nullptr) {
+        if (seen || waited.elapsed() > 3000) {
+          poll.stop();
+        }
+        return;
+      }
+      if (seen) {
+        menu->close();  // a choice that can't be made leaves it up
+        return;
+      }
+      seen = true;
+      QAction* chosen = nullptr;
+      for (QAction* action : menu->actions()) {
+        entries.push_back({ToU16(action->text()), action->isEnabled()});
+        if (!choose.empty() &&
+            action->text() == QString::fromStdU16String(std::u16string(choose))) {
+          chosen = action;
+        }
+      }
+      if (chosen == nullptr) {
+        QTest::keyClick(menu, Qt::Key_Escape);
+        return;
+      }
+      menu->setActiveAction(chosen);
+      QTest::keyClick(menu, Qt::Key_Return);
+    };
+    QObject::connect(&poll, &QTimer::timeout, look);
+    poll.start(10);
+    // The desktops' key for the context menu, besides the Menu key.
+    QTest::keyClick(&box_, Qt::Key_F10, Qt::ShiftModifier);
+    while (poll.isActive()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_TRUE(seen) << "no menu came up";
+    return entries;
+  }
+
+  std::optional<std::u16string> Clipboard() override {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (data == nullptr || !data->hasText()) {
+      return std::nullopt;
+    }
+    return ToU16(data->text());
+  }
+
+  void SetClipboard(const std::u16string& text) override {
+    QGuiApplication::clipboard()->setText(QString::fromStdU16String(text));
+  }
+
+ private:
+  QWidget window_;
+  ListBox box_{&window_};
+};
+
+}  // namespace
+
+namespace list_contract {
+
+std::unique_ptr<ListDriver> MakeListDriver() {
+  return std::make_unique<QtListDriver>();
+}
+
+INSTANTIATE_TEST_SUITE_P(Qt, ListContractTest, testing::ValuesIn(kListCases), CaseName);
+
+}  // namespace list_contract
+
+int main(int argc, char** argv) {
+  // Listing the tests makes the application too: never on a display.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  testing::InitGoogleTest(&argc, argv);
+  QApplication application(argc, argv);
+  return RUN_ALL_TESTS();
+}

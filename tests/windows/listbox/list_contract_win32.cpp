@@ -1,0 +1,332 @@
+// The list's behaviours (window_rules/list_contract.h) on the Win32 list box,
+// in a window of the test's own: keys as input (SendInput), the real context
+// menu read and worked with keys while it is up, and the system's clipboard.
+#include "win32/listbox.h"
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "window_rules/list_contract.h"
+
+namespace {
+
+using list_contract::MenuEntry;
+using namespace std::chrono_literals;
+
+constexpr wchar_t kWindowClass[] = L"ListContractWindow";
+constexpr int kListId = 3;
+
+// Dispatches what comes until nothing has come for `quiet`.
+void Pump(std::chrono::milliseconds quiet = 60ms) {
+  auto last = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - last < quiet) {
+    MSG message{};
+    if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+      last = std::chrono::steady_clock::now();
+    } else {
+      std::this_thread::sleep_for(2ms);
+    }
+  }
+}
+
+INPUT Key(WORD key, bool up) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = key;
+  input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+  input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  return input;
+}
+
+// Presses `key` with `held` held down, as the keyboard would, and lets the
+// window handle it.
+void Press(WORD key, WORD held = 0) {
+  std::vector<INPUT> keys;
+  if (held != 0) {
+    keys.push_back(Key(held, false));
+  }
+  keys.push_back(Key(key, false));
+  keys.push_back(Key(key, true));
+  if (held != 0) {
+    keys.push_back(Key(held, true));
+  }
+  SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT));
+  Pump();
+}
+
+// The context menu while it is up, found by the thread timer that the
+// menu's own message loop dispatches.
+struct MenuUse {
+  std::u16string choose;
+  std::vector<MenuEntry> entries;
+  bool seen = false;
+  bool done = false;
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+};
+MenuUse* menu_use = nullptr;
+
+BOOL CALLBACK FindMenu(HWND window, LPARAM found) {
+  wchar_t name[16] = {};
+  GetClassNameW(window, name, 16);
+  if (std::wstring(name) == L"#32768" && IsWindowVisible(window) != 0) {
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The thread's popup menu window while one is shown.
+HWND ShownMenu() {
+  HWND found = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), &FindMenu, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+void CALLBACK LookAtMenu(HWND, UINT, UINT_PTR, DWORD) {
+  MenuUse& use = *menu_use;
+  const HWND popup = ShownMenu();
+  if (popup == nullptr) {
+    use.done = use.seen || std::chrono::steady_clock::now() - use.started > 3s;
+    return;
+  }
+  if (use.seen) {
+    // A choice that can't be made leaves the menu up.
+    if (std::chrono::steady_clock::now() - use.started > 3s) {
+      EndMenu();
+    }
+    return;
+  }
+  use.seen = true;
+  const auto menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+  int chosen = -1;
+  for (int item = 0; item < GetMenuItemCount(menu); ++item) {
+    wchar_t text[256] = {};
+    GetMenuStringW(menu, static_cast<UINT>(item), text, 256, MF_BYPOSITION);
+    std::wstring name = text;
+    // Without the key shown beside it.
+    name = name.substr(0, name.find(L'\t'));
+    const UINT state = GetMenuState(menu, static_cast<UINT>(item), MF_BYPOSITION);
+    use.entries.push_back(
+        {std::u16string(name.begin(), name.end()), (state & (MF_GRAYED | MF_DISABLED)) == 0});
+    if (!use.choose.empty() && use.entries.back().text == use.choose) {
+      chosen = item;
+    }
+  }
+  // The menu's keys, handled by its own loop: Down to the entry, Enter.
+  if (chosen < 0) {
+    PostMessageW(popup, WM_KEYDOWN, VK_ESCAPE, 0);
+    return;
+  }
+  for (int i = 0; i <= chosen; ++i) {
+    PostMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
+  }
+  PostMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);
+}
+
+class Win32ListDriver final : public list_contract::ListDriver {
+ public:
+  Win32ListDriver() {
+    static const bool registered = [] {
+      WNDCLASSEXW window_class{};
+      window_class.cbSize = sizeof window_class;
+      window_class.lpfnWndProc = &Win32ListDriver::WindowProc;
+      window_class.hInstance = GetModuleHandleW(nullptr);
+      window_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
+      window_class.lpszClassName = kWindowClass;
+      const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_LISTVIEW_CLASSES};
+      InitCommonControlsEx(&controls);
+      return RegisterClassExW(&window_class) != 0;
+    }();
+    EXPECT_TRUE(registered);
+    window_ = CreateWindowExW(0, kWindowClass, L"List", WS_OVERLAPPEDWINDOW, 50, 50, 320, 240,
+                              nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    font_ =
+        CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"Courier New");
+    box_.Create(window_, kListId, marrowick::Rect{0, 0, 300, 200}, font_, L"Rooms");
+    ShowWindow(window_, SW_SHOWNORMAL);
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (GetForegroundWindow() != window_ && std::chrono::steady_clock::now() < end) {
+      SetForegroundWindow(window_);
+      Pump(20ms);
+    }
+    SetFocus(box_.Handle());
+    Pump();
+    EXPECT_EQ(GetFocus(), box_.Handle()) << "the list did not get the focus";
+  }
+
+  ~Win32ListDriver() override {
+    DestroyWindow(window_);
+    DeleteObject(font_);
+  }
+
+  Win32ListDriver(const Win32ListDriver&) = delete;
+  Win32ListDriver& operator=(const Win32ListDriver&) = delete;
+
+  marrowick::LineList& Lines() override { return box_.Lines(); }
+  void Add(std::string_view line) override { box_.Lines().Add(line); }
+
+  std::vector<std::u16string> ShownRows() override {
+    std::vector<std::u16string> rows;
+    const auto count = static_cast<int>(SendMessageW(box_.Handle(), LVM_GETITEMCOUNT, 0, 0));
+    for (int row = 0; row < count; ++row) {
+      wchar_t text[512] = {};
+      LVITEMW item{};
+      item.iSubItem = 0;
+      item.pszText = text;
+      item.cchTextMax = 512;
+      SendMessageW(box_.Handle(), LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                   reinterpret_cast<LPARAM>(&item));
+      const std::wstring_view shown(text);
+      rows.emplace_back(shown.begin(), shown.end());
+    }
+    return rows;
+  }
+
+  int SelectedRow() override {
+    return static_cast<int>(
+        SendMessageW(box_.Handle(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+  }
+
+  void SelectRowByKeys(int row) override {
+    Press(VK_HOME);
+    for (int i = 0; i < row; ++i) {
+      Press(VK_DOWN);
+    }
+  }
+
+  void Type(char16_t key) override {
+    const SHORT scan = VkKeyScanW(static_cast<wchar_t>(key));
+    ASSERT_NE(scan, -1) << "no key types it";
+    Press(LOBYTE(scan), (HIBYTE(scan) & 1) != 0 ? VK_SHIFT : 0);
+  }
+
+  void PressCopyKey() override { Press('C', VK_CONTROL); }
+
+  std::vector<MenuEntry> UseMenu(std::u16string_view choose) override {
+    MenuUse use;
+    use.choose = choose;
+    menu_use = &use;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, &LookAtMenu);
+    // What the system sends for the Menu key.
+    PostMessageW(box_.Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(box_.Handle()),
+                 MAKELPARAM(-1, -1));
+    while (!use.done) {
+      Pump(10ms);
+    }
+    KillTimer(nullptr, timer);
+    menu_use = nullptr;
+    Pump();
+    EXPECT_TRUE(use.seen) << "no menu came up";
+    return use.entries;
+  }
+
+  std::optional<std::u16string> Clipboard() override {
+    if (!OpenClipboardSoon()) {
+      return std::nullopt;
+    }
+    std::optional<std::u16string> text;
+    if (const HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+      if (const auto* chars = static_cast<const char16_t*>(GlobalLock(data))) {
+        text = chars;
+        GlobalUnlock(data);
+      }
+    }
+    CloseClipboard();
+    return text;
+  }
+
+  void SetClipboard(const std::u16string& text) override {
+    if (!OpenClipboardSoon()) {
+      return;
+    }
+    EmptyClipboard();
+    const std::size_t bytes = (text.size() + 1) * sizeof(char16_t);
+    if (const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+      std::copy_n(text.c_str(), text.size() + 1, static_cast<char16_t*>(GlobalLock(memory)));
+      GlobalUnlock(memory);
+      SetClipboardData(CF_UNICODETEXT, memory);
+    }
+    CloseClipboard();
+  }
+
+ private:
+  bool OpenClipboardSoon() {
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (OpenClipboard(window_) == 0) {
+      if (std::chrono::steady_clock::now() > end) {
+        ADD_FAILURE() << "the clipboard could not be opened";
+        return false;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    return true;
+  }
+
+  // What the list box needs from the window it is in, until it answers its
+  // own messages: the rows' height, their drawing and its notifications
+  // (the program's form passes them on likewise).
+  std::optional<LRESULT> PassOnToTheList(UINT message, LPARAM lparam) {
+    switch (message) {
+      case WM_MEASUREITEM: {
+        auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lparam);
+        if (item->CtlType == ODT_LISTVIEW) {
+          item->itemHeight = static_cast<UINT>(box_.RowHeight());
+          return TRUE;
+        }
+        break;
+      }
+      case WM_DRAWITEM: {
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
+        if (item->hwndItem == box_.Handle()) {
+          box_.DrawRow(*item);
+          return TRUE;
+        }
+        break;
+      }
+      case WM_NOTIFY: {
+        const auto* header = reinterpret_cast<const NMHDR*>(lparam);
+        if (header->hwndFrom == box_.Handle()) {
+          return box_.Notify(*header);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+    return std::nullopt;
+  }
+
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    auto* self = reinterpret_cast<Win32ListDriver*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self != nullptr) {
+      if (const std::optional<LRESULT> answer = self->PassOnToTheList(message, lparam)) {
+        return *answer;
+      }
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+  }
+
+  HWND window_ = nullptr;
+  HFONT font_ = nullptr;
+  ListBox box_;
+};
+
+}  // namespace
+
+namespace list_contract {
+
+std::unique_ptr<ListDriver> MakeListDriver() {
+  return std::make_unique<Win32ListDriver>();
+}
+
+INSTANTIATE_TEST_SUITE_P(Win32, ListContractTest, testing::ValuesIn(kListCases), CaseName);
+
+}  // namespace list_contract
