@@ -36,6 +36,9 @@ class ListBox : public marrowick::win32::Control, private marrowick::LineListObs
   // gives the row height.
   void Create(HWND parent, int id, const marrowick::Rect& place, HFONT font,
               const std::wstring& name);
+  // Named by the stored accessible name.
+  void Create(HWND parent, int id, const marrowick::Rect& place,
+              const marrowick::win32::StoredControl& stored, HFONT font) override;
 
   // The lines, filled the fast way in a marrowick::LineList::Batch.
   marrowick::LineList& Lines() { return rules_.Lines(); }
