@@ -13,6 +13,31 @@ constexpr wchar_t kSelf[] = L"Marrowick.Control";
 // of the window.
 Control* being_made = nullptr;
 
+// The control a message to `parent` is about, when the system tells the parent
+// what one of its controls wants rather than the control itself.
+Control* ControlOf(HWND parent, UINT message, LPARAM lparam) {
+  switch (message) {
+    case WM_COMMAND:
+      // 0 for a menu's or an accelerator's command.
+      return Control::Of(reinterpret_cast<HWND>(lparam));
+    case WM_NOTIFY:
+      return Control::Of(reinterpret_cast<const NMHDR*>(lparam)->hwndFrom);
+    case WM_DRAWITEM: {
+      const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
+      return item.CtlType != ODT_MENU ? Control::Of(item.hwndItem) : nullptr;
+    }
+    case WM_MEASUREITEM: {
+      // Named by its id only, and asked for before the control's window is
+      // handed back: an owner-drawn list measures its rows while it is made.
+      const auto& item = *reinterpret_cast<const MEASUREITEMSTRUCT*>(lparam);
+      return item.CtlType != ODT_MENU ? Control::WithId(parent, static_cast<int>(item.CtlID))
+                                      : nullptr;
+    }
+    default:
+      return nullptr;
+  }
+}
+
 }  // namespace
 
 Control::~Control() {
@@ -33,6 +58,11 @@ Control* Control::WithId(HWND parent, int id) {
     return being_made;
   }
   return nullptr;
+}
+
+std::optional<LRESULT> Control::Reflect(HWND parent, UINT message, WPARAM wparam, LPARAM lparam) {
+  Control* control = ControlOf(parent, message, lparam);
+  return control != nullptr ? control->Reflected(message, wparam, lparam) : std::nullopt;
 }
 
 std::optional<LRESULT> Control::Reflected(UINT /*message*/, WPARAM /*wparam*/, LPARAM /*lparam*/) {

@@ -40,6 +40,12 @@ class Control {
   // The focus came to the control by a key (Tab, an arrow on a button).
   virtual void EnteredFromKeyboard() {}
 
+  // What a parent window does first with a message it gets: one about a
+  // control of its (WM_COMMAND, WM_NOTIFY, WM_DRAWITEM, WM_MEASUREITEM) goes
+  // to that control. The control's answer, or nothing to leave the message
+  // to the parent.
+  static std::optional<LRESULT> Reflect(HWND parent, UINT message, WPARAM wparam, LPARAM lparam);
+
   // A message the parent got about this control (WM_COMMAND, WM_NOTIFY,
   // WM_DRAWITEM, WM_MEASUREITEM), as the parent got it: the answer, or
   // nothing to leave the message to the parent.

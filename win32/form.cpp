@@ -49,31 +49,6 @@ int ScreenDpi() {
   return dpi;
 }
 
-// The control a message to `form` is about, when the system tells the parent
-// what one of its controls wants rather than the control itself.
-Control* ControlOf(HWND form, UINT message, LPARAM lparam) {
-  switch (message) {
-    case WM_COMMAND:
-      // 0 for a menu's or an accelerator's command.
-      return Control::Of(reinterpret_cast<HWND>(lparam));
-    case WM_NOTIFY:
-      return Control::Of(reinterpret_cast<const NMHDR*>(lparam)->hwndFrom);
-    case WM_DRAWITEM: {
-      const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
-      return item.CtlType != ODT_MENU ? Control::Of(item.hwndItem) : nullptr;
-    }
-    case WM_MEASUREITEM: {
-      // Named by its id only, and asked for before the control's window is
-      // handed back: an owner-drawn list measures its rows while it is made.
-      const auto& item = *reinterpret_cast<const MEASUREITEMSTRUCT*>(lparam);
-      return item.CtlType != ODT_MENU ? Control::WithId(form, static_cast<int>(item.CtlID))
-                                      : nullptr;
-    }
-    default:
-      return nullptr;
-  }
-}
-
 }  // namespace
 
 Form::~Form() {
@@ -213,10 +188,8 @@ LRESULT CALLBACK Form::Dispatch(HWND window, UINT message, WPARAM wparam, LPARAM
     return ::DefWindowProcW(window, message, wparam, lparam);
   }
   // What the form hears about a control is the control's to answer first.
-  if (Control* control = ControlOf(window, message, lparam)) {
-    if (const std::optional<LRESULT> answer = control->Reflected(message, wparam, lparam)) {
-      return *answer;
-    }
+  if (const std::optional<LRESULT> answer = Control::Reflect(window, message, wparam, lparam)) {
+    return *answer;
   }
   return form->WindowProc(message, wparam, lparam);
 }

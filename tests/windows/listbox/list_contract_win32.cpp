@@ -1,6 +1,7 @@
 // The list's behaviours (window_rules/list_contract.h) on the Win32 list box,
 // in a window of the test's own: keys as input (SendInput), the real context
 // menu read and worked with keys while it is up, and the system's clipboard.
+#include "win32/control.h"
 #include "win32/listbox.h"
 
 #include <chrono>
@@ -146,7 +147,6 @@ class Win32ListDriver final : public list_contract::ListDriver {
     EXPECT_TRUE(registered);
     window_ = CreateWindowExW(0, kWindowClass, L"List", WS_OVERLAPPEDWINDOW, 50, 50, 320, 240,
                               nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     font_ =
         CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"Courier New");
@@ -270,46 +270,11 @@ class Win32ListDriver final : public list_contract::ListDriver {
     return true;
   }
 
-  // What the list box needs from the window it is in, until it answers its
-  // own messages: the rows' height, their drawing and its notifications
-  // (the program's form passes them on likewise).
-  std::optional<LRESULT> PassOnToTheList(UINT message, LPARAM lparam) {
-    switch (message) {
-      case WM_MEASUREITEM: {
-        auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lparam);
-        if (item->CtlType == ODT_LISTVIEW) {
-          item->itemHeight = static_cast<UINT>(box_.RowHeight());
-          return TRUE;
-        }
-        break;
-      }
-      case WM_DRAWITEM: {
-        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
-        if (item->hwndItem == box_.Handle()) {
-          box_.DrawRow(*item);
-          return TRUE;
-        }
-        break;
-      }
-      case WM_NOTIFY: {
-        const auto* header = reinterpret_cast<const NMHDR*>(lparam);
-        if (header->hwndFrom == box_.Handle()) {
-          return box_.Notify(*header);
-        }
-        break;
-      }
-      default:
-        break;
-    }
-    return std::nullopt;
-  }
-
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    auto* self = reinterpret_cast<Win32ListDriver*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self != nullptr) {
-      if (const std::optional<LRESULT> answer = self->PassOnToTheList(message, lparam)) {
-        return *answer;
-      }
+    // The list answers its own messages, given back to it as a form does.
+    if (const std::optional<LRESULT> answer =
+            marrowick::win32::Control::Reflect(window, message, wparam, lparam)) {
+      return *answer;
     }
     return DefWindowProcW(window, message, wparam, lparam);
   }
