@@ -442,7 +442,8 @@ void ListBox::contextMenuEvent(QContextMenuEvent* event) {
   style->setParent(&menu);
   menu.setStyle(style);
   for (const marrowick::ListMenuEntry& entry : model_->Rules().Menu(SelectedRow())) {
-    QAction* action = menu.addAction(QString::fromUtf8(entry.text.data(), entry.text.size()));
+    QAction* action = menu.addAction(
+        QString::fromUtf8(entry.text.data(), static_cast<qsizetype>(entry.text.size())));
     // A copy too large for the memory left is refused through the error
     // report.
     const auto run = [this, command = entry.command] { Run(command); };

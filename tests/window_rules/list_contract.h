@@ -89,20 +89,20 @@ using Rows = std::vector<std::u16string>;
 
 struct ListCase {
   const char* name;
-  Lines lines;  // added in turn
   bool sorted;
-  int select;  // the row selected by keys first; -1: none
   Act act;
+  int select;   // the row selected by keys first; -1: none
+  Lines lines;  // added in turn
   // What the view shows afterwards, and the row it has selected.
   Rows rows;
   int selected;
+  // Copy's and "Copy all lines"' states in the menu, for kReadMenu.
+  bool copy_enabled = false;
+  bool copy_all_enabled = false;
   // The clipboard afterwards; nothing: as it was before.
   std::optional<std::u16string> copied = std::nullopt;
   std::string extra = {};
   std::u16string keys = {};
-  // Copy's and "Copy all lines"' states in the menu, for kReadMenu.
-  bool copy_enabled = false;
-  bool copy_all_enabled = false;
   friend void PrintTo(const ListCase& row, std::ostream* out) { *out << row.name; }
 };
 
@@ -116,58 +116,60 @@ inline const Rows kRoomRows = {u"Room 12: Hall", u"Room 03: Cellar", u"Room 07: 
 // clang-format off
 inline const ListCase kListCases[] = {
     // The rows the view shows.
-    {"AddedLinesShowInTheirOrder", kRooms, false, -1, Act::kNothing, kRoomRows, -1},
-    {"RowsShowTheLinesAsText", {std::string("a\0\x01\t\x7F", 5), "\x80 \xE9\x9C\x9F"}, false, -1,
-     Act::kNothing, {u"a\u2400\u2401\u2409\u2421", u"\u20AC \u00E9\u0153\u0178"}, -1},
+    {"AddedLinesShowInTheirOrder", false, Act::kNothing, -1, kRooms, kRoomRows, -1},
+    {"RowsShowTheLinesAsText", false, Act::kNothing, -1,
+     {std::string("a\0\x01\t\x7F", 5), "\x80 \xE9\x9C\x9F"},
+     {u"a\u2400\u2401\u2409\u2421", u"\u20AC \u00E9\u0153\u0178"}, -1},
     // Sorted mode: case-insensitive, code page letters folded too, lines
     // that fold alike ordered by their bytes.
-    {"SortedIgnoresCase", {"cherry", "Banana", "apple", "Date"}, true, -1, Act::kNothing,
+    {"SortedIgnoresCase", true, Act::kNothing, -1, {"cherry", "Banana", "apple", "Date"},
      {u"apple", u"Banana", u"cherry", u"Date"}, -1},
-    {"SortedFoldsCodePageLetters", {"\xE9t\xE9", "Zoo", "\xC9t\xE9", "eta"}, true, -1,
-     Act::kNothing, {u"eta", u"Zoo", u"\u00C9t\u00E9", u"\u00E9t\u00E9"}, -1},
-    {"SortedTiesByBytes", {"b", "a", "B", "A", "a"}, true, -1, Act::kNothing,
+    {"SortedFoldsCodePageLetters", true, Act::kNothing, -1,
+     {"\xE9t\xE9", "Zoo", "\xC9t\xE9", "eta"},
+     {u"eta", u"Zoo", u"\u00C9t\u00E9", u"\u00E9t\u00E9"}, -1},
+    {"SortedTiesByBytes", true, Act::kNothing, -1, {"b", "a", "B", "A", "a"},
      {u"A", u"a", u"a", u"B", u"b"}, -1},
-    {"SortedPutsEachAddedLineInItsPlace", {"Room 10: x", "Room 100: y", "Room 1"}, true, -1,
-     Act::kNothing, {u"Room 1", u"Room 100: y", u"Room 10: x"}, -1},
+    {"SortedPutsEachAddedLineInItsPlace", true, Act::kNothing, -1,
+     {"Room 10: x", "Room 100: y", "Room 1"}, {u"Room 1", u"Room 100: y", u"Room 10: x"}, -1},
     // A refused line changes nothing the view shows.
-    {"RefusedLineChangesNothing", kRooms, false, 1, Act::kAddRefused, kRoomRows, 1, {},
+    {"RefusedLineChangesNothing", false, Act::kAddRefused, 1, kRooms, kRoomRows, 1, false, false,
+     {}, "Room 01: Porch"},
+    {"RefusedLineInSortedModeChangesNothing", true, Act::kAddRefused, 2, kRooms,
+     {u"Room 03: Cellar", u"Room 07: Attic", u"Room 12: Hall"}, 2, false, false, {},
      "Room 01: Porch"},
-    {"RefusedLineInSortedModeChangesNothing", kRooms, true, 2, Act::kAddRefused,
-     {u"Room 03: Cellar", u"Room 07: Attic", u"Room 12: Hall"}, 2, {}, "Room 01: Porch"},
     // The copy key: the selected row's text, without a line end.
-    {"CopyKeyCopiesTheSelectedLine", kRooms, false, 1, Act::kCopyKey, kRoomRows, 1,
+    {"CopyKeyCopiesTheSelectedLine", false, Act::kCopyKey, 1, kRooms, kRoomRows, 1, false, false,
      u"Room 03: Cellar"},
-    {"CopyKeyCopiesTheRowShownInSortedMode", kRooms, true, 0, Act::kCopyKey,
-     {u"Room 03: Cellar", u"Room 07: Attic", u"Room 12: Hall"}, 0, u"Room 03: Cellar"},
-    {"CopyKeyCopiesControlCodesAsTheirPictures", {"x", std::string("a\0\x01\tz\x1F\x7F", 7)},
-     false, 1, Act::kCopyKey, {u"x", u"a\u2400\u2401\u2409z\u241F\u2421"}, 1,
-     u"a\u2400\u2401\u2409z\u241F\u2421"},
-    {"CopyKeyCopiesCodePageCharacters", {"\x80 \xE9\x9C\x9F\x81"}, false, 0, Act::kCopyKey,
-     {u"\u20AC \u00E9\u0153\u0178\u0081"}, 0, u"\u20AC \u00E9\u0153\u0178\u0081"},
-    {"CopyKeyWithNothingSelectedLeavesTheClipboard", kRooms, false, -1, Act::kCopyKey, kRoomRows,
+    {"CopyKeyCopiesTheRowShownInSortedMode", true, Act::kCopyKey, 0, kRooms,
+     {u"Room 03: Cellar", u"Room 07: Attic", u"Room 12: Hall"}, 0, false, false,
+     u"Room 03: Cellar"},
+    {"CopyKeyCopiesControlCodesAsTheirPictures", false, Act::kCopyKey, 1,
+     {"x", std::string("a\0\x01\tz\x1F\x7F", 7)}, {u"x", u"a\u2400\u2401\u2409z\u241F\u2421"}, 1,
+     false, false, u"a\u2400\u2401\u2409z\u241F\u2421"},
+    {"CopyKeyCopiesCodePageCharacters", false, Act::kCopyKey, 0, {"\x80 \xE9\x9C\x9F\x81"},
+     {u"\u20AC \u00E9\u0153\u0178\u0081"}, 0, false, false, u"\u20AC \u00E9\u0153\u0178\u0081"},
+    {"CopyKeyWithNothingSelectedLeavesTheClipboard", false, Act::kCopyKey, -1, kRooms, kRoomRows,
      -1},
     // "Copy all lines" from the menu: every row shown, each with the
     // system's line end.
-    {"CopyAllCopiesEveryLineWithTheLineEnd", {"b", "", "a\x01\xE9"}, false, -1,
-     Act::kCopyAllFromMenu, {u"b", u"", u"a\u2401\u00E9"}, -1,
+    {"CopyAllCopiesEveryLineWithTheLineEnd", false, Act::kCopyAllFromMenu, -1,
+     {"b", "", "a\x01\xE9"}, {u"b", u"", u"a\u2401\u00E9"}, -1, false, false,
      u"b" + kEnd + kEnd + u"a\u2401\u00E9" + kEnd},
-    {"CopyAllCopiesTheSortedOrder", {"b", "A", "a"}, true, 1, Act::kCopyAllFromMenu,
-     {u"A", u"a", u"b"}, 1, u"A" + kEnd + u"a" + kEnd + u"b" + kEnd},
-    {"CopyAllOfNoLinesCannotBeChosen", {}, false, -1, Act::kCopyAllFromMenu, {}, -1},
+    {"CopyAllCopiesTheSortedOrder", true, Act::kCopyAllFromMenu, 1, {"b", "A", "a"},
+     {u"A", u"a", u"b"}, 1, false, false, u"A" + kEnd + u"a" + kEnd + u"b" + kEnd},
+    {"CopyAllOfNoLinesCannotBeChosen", false, Act::kCopyAllFromMenu, -1, {}, {}, -1},
     // Which entries the menu lets the user choose.
-    {"MenuOfAnEmptyList", {}, false, -1, Act::kReadMenu, {}, -1, {}, {}, {}, false, false},
-    {"MenuWithNothingSelected", kRooms, false, -1, Act::kReadMenu, kRoomRows, -1, {}, {}, {},
-     false, true},
-    {"MenuWithALineSelected", kRooms, false, 2, Act::kReadMenu, kRoomRows, 2, {}, {}, {}, true,
-     true},
+    {"MenuOfAnEmptyList", false, Act::kReadMenu, -1, {}, {}, -1},
+    {"MenuWithNothingSelected", false, Act::kReadMenu, -1, kRooms, kRoomRows, -1, false, true},
+    {"MenuWithALineSelected", false, Act::kReadMenu, 2, kRooms, kRoomRows, 2, true, true},
     // Type-ahead: keys within the pause make one prefix, unless the lines
     // were replaced between them.
-    {"TypeAheadKeysMakeOnePrefix", {"ab", "ba"}, false, -1, Act::kType, {u"ab", u"ba"}, 1, {},
-     {}, u"ba"},
-    {"TypeAheadStartsANewPrefixAfterABatch", {"ab", "ba"}, false, -1, Act::kTypeAcrossABatch,
-     {u"ab", u"ba"}, 0, {}, {}, u"ba"},
-    {"TypeAheadStartsANewPrefixAfterAClear", {"ab", "ba"}, false, -1, Act::kTypeAcrossAClear,
-     {u"ab", u"ba"}, 0, {}, {}, u"ba"},
+    {"TypeAheadKeysMakeOnePrefix", false, Act::kType, -1, {"ab", "ba"}, {u"ab", u"ba"}, 1, false,
+     false, {}, {}, u"ba"},
+    {"TypeAheadStartsANewPrefixAfterABatch", false, Act::kTypeAcrossABatch, -1, {"ab", "ba"},
+     {u"ab", u"ba"}, 0, false, false, {}, {}, u"ba"},
+    {"TypeAheadStartsANewPrefixAfterAClear", false, Act::kTypeAcrossAClear, -1, {"ab", "ba"},
+     {u"ab", u"ba"}, 0, false, false, {}, {}, u"ba"},
 };
 // clang-format on
 

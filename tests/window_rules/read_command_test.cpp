@@ -25,6 +25,7 @@ class Toolkit final : public marrowick::BusyToolkit {
 
 std::vector<std::string> Shown(const marrowick::LineList& lines) {
   std::vector<std::string> shown;
+  shown.reserve(static_cast<std::size_t>(lines.Shown()));
   for (int row = 0; row < lines.Shown(); ++row) {
     shown.emplace_back(lines.Line(row));
   }
