@@ -89,16 +89,19 @@ HWND ShownMenu() {
   return found;
 }
 
+// How long a menu is waited for, and left up when its choice can't be made.
+constexpr std::chrono::seconds kMenuWait(3);
+
 void CALLBACK LookAtMenu(HWND, UINT, UINT_PTR, DWORD) {
   MenuUse& use = *menu_use;
   const HWND popup = ShownMenu();
   if (popup == nullptr) {
-    use.done = use.seen || std::chrono::steady_clock::now() - use.started > 3s;
+    use.done = use.seen || std::chrono::steady_clock::now() - use.started > kMenuWait;
     return;
   }
   if (use.seen) {
     // A choice that can't be made leaves the menu up.
-    if (std::chrono::steady_clock::now() - use.started > 3s) {
+    if (std::chrono::steady_clock::now() - use.started > kMenuWait) {
       EndMenu();
     }
     return;
@@ -111,7 +114,9 @@ void CALLBACK LookAtMenu(HWND, UINT, UINT_PTR, DWORD) {
     GetMenuStringW(menu, static_cast<UINT>(item), text, 256, MF_BYPOSITION);
     std::wstring name = text;
     // Without the key shown beside it.
-    name = name.substr(0, name.find(L'\t'));
+    if (const std::size_t tab = name.find(L'\t'); tab != std::wstring::npos) {
+      name.resize(tab);
+    }
     const UINT state = GetMenuState(menu, static_cast<UINT>(item), MF_BYPOSITION);
     use.entries.push_back(
         {std::u16string(name.begin(), name.end()), (state & (MF_GRAYED | MF_DISABLED)) == 0});
