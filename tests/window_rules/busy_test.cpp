@@ -36,7 +36,8 @@ TEST(BusyTest, NestedCommandsShowTheCursorOnceAndCloseHeldWindowsAtTheEnd) {
   EXPECT_FALSE(state.IsBusy());
   EXPECT_EQ(toolkit.said, (std::vector<std::string>{"busy", "idle", "closed"}));
   // Held once: a later command closes nothing.
-  { const marrowick::Busy again(state); }
+  const auto another_command = [&state] { const marrowick::Busy again(state); };
+  another_command();
   EXPECT_EQ(toolkit.said, (std::vector<std::string>{"busy", "idle", "closed", "busy", "idle"}));
 }
 
