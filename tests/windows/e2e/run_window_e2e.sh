@@ -35,6 +35,7 @@ marrowick="$(realpath "$2")"
 shift 2
 
 loaders="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../../cmake" && pwd)/wine-loader"
+source "$(dirname "${BASH_SOURCE[0]}")/../xvfb.sh"
 wine="$("$loaders" "$marrowick")"
 if [ "$("$loaders" "$driver")" != "$wine" ]; then
   echo "$driver and $marrowick are not of one bitness" >&2
@@ -115,21 +116,8 @@ mkdir -p "$(dirname "$prefix")"
   fi
 ) 9>"$prefix.lock"
 
-# A display of our own: Xvfb picks a free number and tells it.
-display_file="$(mktemp)"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$display_file" ] && break
-  sleep 0.1
-done
-display="$(cat "$display_file")"
-rm -f "$display_file"
-if [ -z "$display" ]; then
-  echo "Xvfb did not start" >&2
-  exit 1
-fi
-export DISPLAY=":$display"
+# A display of our own.
+start_xvfb 1280x1024x24
 unset WAYLAND_DISPLAY
 
 if [ -n "$shots" ]; then

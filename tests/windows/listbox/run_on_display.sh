@@ -11,6 +11,7 @@ set -euo pipefail
 prefix="$(realpath -m "$1")"
 shift
 loaders="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../../cmake" && pwd)/wine-loader"
+source "$(dirname "${BASH_SOURCE[0]}")/../xvfb.sh"
 wine="$("$loaders" "$1")"
 WINEARCH="$("$loaders" --prefix-arch "$1")"
 wineserver=/usr/lib/wine/wineserver
@@ -37,21 +38,7 @@ cleanup() {
   fi
 }
 trap cleanup EXIT
-# Xvfb picks a free display number and tells it.
-display_file="$(mktemp)"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$display_file" ] && break
-  sleep 0.1
-done
-display="$(cat "$display_file")"
-rm -f "$display_file"
-if [ -z "$display" ]; then
-  echo "Xvfb did not start" >&2
-  exit 1
-fi
-export DISPLAY=":$display"
+start_xvfb 1024x768x24
 status=0
 "$wine" "$@" || status=$?
 exit "$status"
