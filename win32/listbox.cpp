@@ -79,6 +79,11 @@ void ListBox::Create(HWND parent, int id, const marrowick::Rect& place, HFONT fo
   column.cx = place.width;
   ::SendMessageW(Handle(), LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
   ::SendMessageW(Handle(), LVM_SETCOLUMNWIDTH, 0, LVSCW_AUTOSIZE_USEHEADER);
+  // Some list views (Wine 10's) measure their rows anew for the font without
+  // asking; a change of size has every one ask again.
+  constexpr UINT kResize = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
+  ::SetWindowPos(Handle(), nullptr, 0, 0, place.width, place.height + 1, kResize);
+  ::SetWindowPos(Handle(), nullptr, 0, 0, place.width, place.height, kResize);
   list_view_proc_ = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
       Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ListBox::SubclassProc)));
 }
