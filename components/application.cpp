@@ -16,6 +16,8 @@
 #include <QStyle>
 #include <QThreadPool>
 #include <QWidget>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
@@ -210,23 +212,35 @@ void Application::LetEventsThrough() {
   processEvents();
 }
 
+void Application::EndNow() {
+  for (QWidget* window : topLevelWidgets()) {
+    window->hide();
+  }
+  // The windows go at once, not when the display notices the program gone.
+  sync();
+  std::fflush(nullptr);
+  // No destructor runs: one would wait for the thread that waits on the file
+  // system.
+  std::_Exit(0);
+}
+
+marrowick::BusyState& Application::CurrentBusyState() {
+  if (auto* application = qobject_cast<Application*>(instance())) {
+    return application->busy_;
+  }
+  return marrowick::IdleBusyState();
+}
+
 bool Application::HoldOff(QObject* receiver, QEvent* event) {
   switch (event->type()) {
     case QEvent::Timer:
       // A held timer stays due and fires once the command is done.
       return true;
     case QEvent::Close:
-      // Held at the widget: the platform window hands the request on to it.
-      if (auto* window = qobject_cast<QWidget*>(receiver);
-          window != nullptr && window->isWindow()) {
-        const auto close = [held = QPointer<QWidget>(window)] {
-          if (held) {
-            QMetaObject::invokeMethod(held, &QWidget::close, Qt::QueuedConnection);
-          }
-        };
-        busy_.HoldClose(close);
-        event->ignore();
-        return true;
+      // Taken at the widget, where the platform window hands the request on;
+      // the main form's close ends the program (a menu's only hides it).
+      if (main_form_ != nullptr && receiver == main_form_.get()) {
+        busy_.EndForClose();
       }
       return false;
     case QEvent::DragEnter:

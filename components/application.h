@@ -77,6 +77,9 @@ class Application : public QApplication, private marrowick::BusyToolkit {
   // The busy state the read command holds (window_rules/busy.h): the busy
   // cursor, and no input taken meanwhile.
   marrowick::BusyState& BusyState() { return busy_; }
+  // The running Application's busy state; under another QApplication (a
+  // test's), one whose commands show nothing and let nothing through.
+  static marrowick::BusyState& CurrentBusyState();
 
   bool notify(QObject* receiver, QEvent* event) override;
 
@@ -87,6 +90,7 @@ class Application : public QApplication, private marrowick::BusyToolkit {
   bool HoldOff(QObject* receiver, QEvent* event);
   void ShowBusy(bool busy) override;
   void LetEventsThrough() override;
+  void EndNow() override;
 
   // What a handler threw, on its way to the report.
   std::exception_ptr pending_;

@@ -59,6 +59,10 @@ Application& Application::Instance() {
   return *instance;
 }
 
+marrowick::BusyState& Application::CurrentBusyState() {
+  return instance != nullptr ? instance->busy_ : marrowick::IdleBusyState();
+}
+
 void Application::LoadIcons() {
   const HINSTANCE module = ::GetModuleHandleW(nullptr);
   for (const bool large : {true, false}) {
@@ -148,8 +152,14 @@ void Application::ShowException(const std::exception& error) {
   ::MessageBoxW(owner, text.c_str(), title_.c_str(), MB_OK | MB_ICONSTOP);
 }
 
-bool Application::HoldClose(HWND window) {
-  return busy_.HoldClose([window] { ::PostMessageW(window, WM_CLOSE, 0, 0); });
+void Application::EndNow() {
+  if (main_form_) {
+    ::ShowWindow(main_form_->Handle(), SW_HIDE);
+  }
+  ::ShowWindow(handle_, SW_HIDE);
+  // Not ExitProcess: the libraries' detach code would run after the other
+  // threads were stopped wherever they were, holding whatever lock they held.
+  ::TerminateProcess(::GetCurrentProcess(), 0);
 }
 
 void Application::LetEventsThrough() {
@@ -180,6 +190,13 @@ void Application::ShowBusy(bool busy) {
 LRESULT CALLBACK Application::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   const Form* form = instance != nullptr ? instance->main_form_.get() : nullptr;
   switch (message) {
+    case WM_ENDSESSION:
+      // The session ends when this returns: a command running has no end to
+      // wait for.
+      if (wparam != 0 && instance != nullptr) {
+        instance->EndIfBusy();
+      }
+      return 0;
     case WM_CLOSE:
       // Close on the task-bar entry closes the main form, which ends the
       // program.

@@ -73,9 +73,12 @@ class Application : private marrowick::BusyToolkit {
   // cursor, and no input taken meanwhile.
   marrowick::BusyState& BusyState() { return busy_; }
   bool IsBusy() const { return busy_.IsBusy(); }
-  // Whether a close of `window` asked for now must wait for a command's end;
-  // if so it is remembered and made then.
-  bool HoldClose(HWND window);
+  // The running Application's busy state; without one (a test's list box),
+  // one whose commands show nothing and let nothing through.
+  static marrowick::BusyState& CurrentBusyState();
+  // A close asked for now while a command runs ends the program there
+  // (window_rules/busy.h); otherwise nothing happens and the close goes on.
+  void EndIfBusy() { busy_.EndForClose(); }
   // A form's window is gone: the main form's ends the message loop.
   void FormDestroyed(const Form& form);
 
@@ -84,6 +87,7 @@ class Application : private marrowick::BusyToolkit {
   void ShowBusy(bool busy) override;
   // Dispatches what is queued, dropping input.
   void LetEventsThrough() override;
+  void EndNow() override;
   void LoadIcons();
 
   HWND handle_ = nullptr;

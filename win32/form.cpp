@@ -256,10 +256,8 @@ LRESULT Form::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
       handle_ = nullptr;
       break;
     case WM_CLOSE:
-      // A close asked for while a command runs waits for its end.
-      if (Application::Instance().HoldClose(handle_)) {
-        return 0;
-      }
+      // A close asked for while a command runs ends the program there.
+      Application::Instance().EndIfBusy();
       break;
     default:
       break;

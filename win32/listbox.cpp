@@ -277,47 +277,71 @@ void ListBox::ShowContextMenu(POINT where) {
   }
 }
 
-void ListBox::Run(marrowick::ListCommand command) {
-  // The system's clipboard, taking the text straight into the memory it
-  // keeps.
-  class Clipboard final : public marrowick::ClipboardText {
-   public:
-    explicit Clipboard(HWND owner) : owner_(owner) {}
-    void Put(std::size_t units, const std::function<void(char16_t*)>& write) override {
-      const HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, (units + 1) * sizeof(wchar_t));
-      if (memory == nullptr) {
-        throw marrowick::Error(
-            marrowick::FormatMessage(marrowick::Message::kNotEnoughMemoryToCopy));
-      }
-      auto* text = static_cast<char16_t*>(::GlobalLock(memory));
-      write(text);
-      text[units] = u'\0';
-      ::GlobalUnlock(memory);
-      // Another program (a clipboard manager, the one pasting) may hold the
-      // clipboard for a moment: a copy waits a little for it, not for ever.
-      constexpr int kTries = 20;
-      constexpr DWORD kRetryMs = 10;
-      int tries = 1;
-      while (::OpenClipboard(owner_) == 0) {
-        if (tries++ == kTries) {
-          ::GlobalFree(memory);
-          return;
-        }
+namespace {
+
+// The system's clipboard, taking the text straight into the memory it keeps.
+// The system's own hand-over of a large text takes seconds, so it is made on
+// a thread of its own (`hand_over`), by a window of that thread's that owns
+// the clipboard for as long as it takes.
+class Clipboard final : public marrowick::ClipboardText {
+ public:
+  explicit Clipboard(marrowick::SlowCallThread& hand_over) : hand_over_(hand_over) {}
+
+  void Put(std::size_t units, const std::function<void(char16_t*)>& write,
+           const std::function<void()>& wait) override {
+    const HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, (units + 1) * sizeof(wchar_t));
+    if (memory == nullptr) {
+      throw marrowick::Error(marrowick::FormatMessage(marrowick::Message::kNotEnoughMemoryToCopy));
+    }
+    auto* text = static_cast<char16_t*>(::GlobalLock(memory));
+    write(text);
+    text[units] = u'\0';
+    ::GlobalUnlock(memory);
+    hand_over_.Run([memory] { HandOver(memory); }, wait);
+  }
+
+ private:
+  static void HandOver(HGLOBAL memory) {
+    // A message-only window: the clipboard takes an owner, and the owner's
+    // thread is this one.
+    const HWND owner = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                         ::GetModuleHandleW(nullptr), nullptr);
+    // Another program (a clipboard manager, the one pasting) may hold the
+    // clipboard for a moment: a copy waits a little for it, not for ever.
+    constexpr int kTries = 20;
+    constexpr DWORD kRetryMs = 10;
+    int tries = 1;
+    bool open = owner != nullptr;
+    while (open && ::OpenClipboard(owner) == 0) {
+      open = tries++ < kTries;
+      if (open) {
         ::Sleep(kRetryMs);
       }
+    }
+    if (!open) {
+      ::GlobalFree(memory);
+    } else {
       ::EmptyClipboard();
       if (::SetClipboardData(CF_UNICODETEXT, memory) == nullptr) {
         ::GlobalFree(memory);
       }
       ::CloseClipboard();
     }
+    // The clipboard keeps the text when its owner goes.
+    if (owner != nullptr) {
+      ::DestroyWindow(owner);
+    }
+  }
 
-   private:
-    HWND owner_;
-  };
+  marrowick::SlowCallThread& hand_over_;
+};
+
+}  // namespace
+
+void ListBox::Run(marrowick::ListCommand command) {
   // A copy too large for the memory left is refused through the error report.
   Application::Handle([this, command] {
-    Clipboard clipboard(Handle());
-    rules_.Run(command, SelectedRow(), clipboard);
+    Clipboard clipboard(clipboard_thread_);
+    rules_.Run(command, SelectedRow(), clipboard, Application::CurrentBusyState());
   });
 }

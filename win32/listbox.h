@@ -78,4 +78,7 @@ class ListBox : public marrowick::win32::Control, private marrowick::LineListObs
   int row_height_ = 14;
   // The text handed out for the row last asked for; the list view copies it.
   std::wstring asked_text_;
+  // Where a copy hands its text to the clipboard, started with the list
+  // while there is room for a thread.
+  marrowick::SlowCallThread clipboard_thread_;
 };

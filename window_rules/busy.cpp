@@ -1,14 +1,12 @@
 #include "window_rules/busy.h"
 
-#include <utility>
-
 namespace marrowick {
 
-bool BusyState::HoldClose(std::function<void()> close) {
+bool BusyState::EndForClose() {
   if (!IsBusy()) {
     return false;
   }
-  held_closes_.push_back(std::move(close));
+  toolkit_.EndNow();
   return true;
 }
 
@@ -24,9 +22,6 @@ void BusyState::End() {
     return;
   }
   toolkit_.ShowBusy(false);
-  for (const std::function<void()>& close : std::exchange(held_closes_, {})) {
-    close();
-  }
 }
 
 void BusyState::Poll() {
@@ -36,6 +31,17 @@ void BusyState::Poll() {
   }
   last_poll_ = now;
   toolkit_.LetEventsThrough();
+}
+
+BusyState& IdleBusyState() {
+  class Idle final : public BusyToolkit {
+    void ShowBusy(bool /*busy*/) override {}
+    void LetEventsThrough() override {}
+    void EndNow() override {}
+  };
+  static Idle idle;
+  static BusyState state(idle);
+  return state;
 }
 
 }  // namespace marrowick

@@ -3,13 +3,16 @@
 // the clock every kBusyTicksPerLook of them, and lets the pending events
 // through at most every kBusyPollMs: often enough to paint and answer the
 // desktop, which would otherwise call the program "not responding", seldom
-// enough to cost nothing. Meanwhile the busy cursor shows, input is dropped
-// and a request to close a window waits for the command's end.
+// enough to cost nothing. Meanwhile the busy cursor shows and input is
+// dropped. A request to close a window ends the program there: the command
+// may be waiting inside a file system that never answers, and it has nothing
+// to save.
 #pragma once
 
 #include <chrono>
 #include <functional>
-#include <vector>
+
+#include "roomnames/file_worker.h"
 
 namespace marrowick {
 
@@ -24,6 +27,9 @@ class BusyToolkit {
   virtual void ShowBusy(bool busy) = 0;
   // Dispatches what is pending except input, which a busy window drops.
   virtual void LetEventsThrough() = 0;
+  // Takes the windows down and ends the program with status 0 at once,
+  // without unwinding the command or waiting for the threads it waits on.
+  virtual void EndNow() = 0;
 
  protected:
   ~BusyToolkit() = default;
@@ -37,9 +43,10 @@ class BusyState {
   BusyState& operator=(const BusyState&) = delete;
 
   bool IsBusy() const { return depth_ > 0; }
-  // A window's close asked for now: while busy it is kept, run once the
-  // command has ended, and true is returned; false means close now.
-  bool HoldClose(std::function<void()> close);
+  // A window's close asked for now: while busy the command is given up and
+  // the program ends (BusyToolkit::EndNow), and true is returned where the
+  // toolkit lets it return; false means close as usual.
+  bool EndForClose();
   // Lets the pending events through if kBusyPollMs have passed since the
   // last time; for work that counts its own steps (a sort's pulse).
   void Poll();
@@ -61,7 +68,6 @@ class BusyState {
   int depth_ = 0;
   unsigned ticks_ = 0;
   Clock::time_point last_poll_;
-  std::vector<std::function<void()>> held_closes_;
 };
 
 // Held by a command that may run for seconds; commands may nest.
@@ -72,11 +78,29 @@ class Busy {
   Busy(const Busy&) = delete;
   Busy& operator=(const Busy&) = delete;
 
-  void Tick() { state_.Tick(); }
-  void Poll() { state_.Poll(); }
+  void Tick() const { state_.Tick(); }
+  void Poll() const { state_.Poll(); }
 
  private:
   BusyState& state_;
 };
+
+// A thread for a system call that may take seconds (the clipboard taking a
+// large text), made while there is room for one: the caller waits, calling
+// `wait` (a busy command's Poll) meanwhile. Without a thread, the job runs on
+// the caller's. What the job throws is thrown to the caller.
+class SlowCallThread {
+ public:
+  void Run(const std::function<void()>& job, const std::function<void()>& wait) {
+    worker_.Run(job, wait);
+  }
+
+ private:
+  FileWorker worker_;
+};
+
+// A busy state whose commands show nothing and let nothing through, for a
+// list box that lives outside the program's application object (a test's).
+BusyState& IdleBusyState();
 
 }  // namespace marrowick

@@ -39,14 +39,17 @@ std::array<ListMenuEntry, 2> ListRules::Menu(int selected_row) const {
           ListMenuEntry{ListCommand::kCopyAll, "Copy all lines", false, lines_.Shown() > 0}};
 }
 
-void ListRules::Run(ListCommand command, int selected_row, ClipboardText& clipboard) const {
+void ListRules::Run(ListCommand command, int selected_row, ClipboardText& clipboard,
+                    BusyState& busy) const {
+  const auto wait = [&busy] { busy.Poll(); };
   switch (command) {
     case ListCommand::kCopy: {
       if (selected_row < 0 || selected_row >= lines_.Shown()) {
         return;
       }
       const std::string_view line = lines_.Line(selected_row);
-      clipboard.Put(line.size(), [line](char16_t* out) { WriteLineText(line, out); });
+      clipboard.Put(
+          line.size(), [line](char16_t* out) { WriteLineText(line, out); }, wait);
       return;
     }
     case ListCommand::kCopyAll: {
@@ -54,18 +57,20 @@ void ListRules::Run(ListCommand command, int selected_row, ClipboardText& clipbo
         return;
       }
       lines_.CheckRoomForCopy(kMostCopiedUnits);
+      const Busy held(busy);
       const int rows = lines_.Shown();
       // TextBytes() counts one byte a line for its end.
       const std::size_t units =
           lines_.TextBytes() + static_cast<std::uint64_t>(rows) * (kLineEnd.size() - 1);
-      const auto write = [this, rows](char16_t* out) {
+      const auto write = [this, rows, &held](char16_t* out) {
         for (int row = 0; row < rows; ++row) {
           const std::string_view line = lines_.Line(row);
           WriteLineText(line, out);
           out = std::copy(kLineEnd.begin(), kLineEnd.end(), out + line.size());
+          held.Tick();
         }
       };
-      clipboard.Put(units, write);
+      clipboard.Put(units, write, wait);
       return;
     }
   }

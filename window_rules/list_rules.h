@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "listcore/line_list.h"
+#include "window_rules/busy.h"
 #include "window_rules/type_ahead.h"
 
 namespace marrowick {
@@ -37,10 +38,12 @@ struct ListMenuEntry {
 };
 
 // A toolkit's clipboard, taking text of `units` UTF-16 units that `write`
-// puts straight into the memory the clipboard keeps.
+// puts straight into the memory the clipboard keeps. A hand-over that may
+// take a while calls `wait` now and then meanwhile.
 class ClipboardText {
  public:
-  virtual void Put(std::size_t units, const std::function<void(char16_t*)>& write) = 0;
+  virtual void Put(std::size_t units, const std::function<void(char16_t*)>& write,
+                   const std::function<void()>& wait) = 0;
 
  protected:
   ~ClipboardText() = default;
@@ -65,8 +68,10 @@ class ListRules : private LineListObserver {
   // each with a line end, as text (text/codepage.h: control codes as their
   // pictures). A copy of every line too large for the memory left is refused
   // with marrowick::Error "Not enough memory to copy the lines", and the
-  // clipboard is as it was. Nothing to copy does nothing.
-  void Run(ListCommand command, int selected_row, ClipboardText& clipboard) const;
+  // clipboard is as it was. Nothing to copy does nothing. "Copy all lines"
+  // runs busy (busy.h), as a read does: the text of millions of lines takes
+  // seconds to write and to hand over.
+  void Run(ListCommand command, int selected_row, ClipboardText& clipboard, BusyState& busy) const;
 
  private:
   void BeginReset() override;

@@ -54,7 +54,10 @@ class MenuStyle : public QProxyStyle {
 // The system's clipboard, taking the text in a string of its own.
 class Clipboard final : public marrowick::ClipboardText {
  public:
-  void Put(std::size_t units, const std::function<void(char16_t*)>& write) override {
+  void Put(std::size_t units, const std::function<void(char16_t*)>& write,
+           const std::function<void()>& /*wait*/) override {
+    // Qt keeps the string as it is and converts it only when another program
+    // asks for it: there is no hand-over to wait for.
     QString text(static_cast<qsizetype>(units), Qt::Uninitialized);
     write(reinterpret_cast<char16_t*>(text.data()));
     QGuiApplication::clipboard()->setText(text);
@@ -424,7 +427,7 @@ int ListBox::SelectedRow() const {
 
 void ListBox::Run(marrowick::ListCommand command) {
   Clipboard clipboard;
-  model_->Rules().Run(command, SelectedRow(), clipboard);
+  model_->Rules().Run(command, SelectedRow(), clipboard, Application::CurrentBusyState());
 }
 
 void ListBox::contextMenuEvent(QContextMenuEvent* event) {

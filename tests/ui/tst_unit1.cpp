@@ -398,7 +398,6 @@ class TestUnit1 : public QObject {
       timer.start(0);
       QTest::keyClick(form_->Button1, Qt::Key_Space);
       QTest::mouseClick(form_->Button1, Qt::LeftButton);
-      QVERIFY(!form_->close());
       bool painted = false;
       const auto paint = [&painted] { painted = true; };
       QMetaObject::invokeMethod(form_.get(), paint, Qt::QueuedConnection);
@@ -414,7 +413,6 @@ class TestUnit1 : public QObject {
     }
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     QTRY_VERIFY(timer_fired);
-    QTRY_VERIFY(!form_->isVisible());  // the close asked for meanwhile
     QCOMPARE(clicks.count(), 0);
   }
 

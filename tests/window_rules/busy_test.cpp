@@ -1,6 +1,6 @@
 // The busy state both windows hold during a long command: the cursor once for
-// nested commands, the events let through at its cadence, closes held to the
-// end.
+// nested commands, the events let through at its cadence, and a close that
+// ends the program there.
 #include "window_rules/busy.h"
 
 #include <gtest/gtest.h>
@@ -16,29 +16,31 @@ class RecordingToolkit final : public marrowick::BusyToolkit {
  public:
   void ShowBusy(bool busy) override { said.push_back(busy ? "busy" : "idle"); }
   void LetEventsThrough() override { said.push_back("events"); }
+  void EndNow() override { said.push_back("ended"); }
 
   std::vector<std::string> said;
 };
 
-TEST(BusyTest, NestedCommandsShowTheCursorOnceAndCloseHeldWindowsAtTheEnd) {
+// A close waits for nothing: the command may be stuck in a file system that
+// never answers.
+TEST(BusyTest, NestedCommandsShowTheCursorOnceAndACloseMeanwhileEndsTheProgram) {
   RecordingToolkit toolkit;
   marrowick::BusyState state(toolkit);
-  EXPECT_FALSE(state.HoldClose([&] { toolkit.said.push_back("closed too soon"); }));
+  EXPECT_FALSE(state.EndForClose());
+  EXPECT_TRUE(toolkit.said.empty()) << "a close with no command running ended the program";
   {
     const marrowick::Busy outer(state);
     {
       const marrowick::Busy inner(state);
-      EXPECT_TRUE(state.HoldClose([&] { toolkit.said.push_back("closed"); }));
+      EXPECT_TRUE(state.EndForClose());
+      EXPECT_EQ(toolkit.said, (std::vector<std::string>{"busy", "ended"}));
     }
     EXPECT_TRUE(state.IsBusy());
-    EXPECT_EQ(toolkit.said, std::vector<std::string>{"busy"});
   }
   EXPECT_FALSE(state.IsBusy());
-  EXPECT_EQ(toolkit.said, (std::vector<std::string>{"busy", "idle", "closed"}));
-  // Held once: a later command closes nothing.
-  const auto another_command = [&state] { const marrowick::Busy again(state); };
-  another_command();
-  EXPECT_EQ(toolkit.said, (std::vector<std::string>{"busy", "idle", "closed", "busy", "idle"}));
+  EXPECT_EQ(toolkit.said, (std::vector<std::string>{"busy", "ended", "idle"}));
+  // Once the command is over a close is an ordinary one again.
+  EXPECT_FALSE(state.EndForClose());
 }
 
 TEST(BusyTest, LetsEventsThroughAtMostEveryPollPeriodAndOnlyWhileBusy) {

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "text/messages.h"
@@ -26,15 +29,48 @@ class NoView final : public marrowick::LineListObserver {
   void EndInsert() override {}
 };
 
+// Says what the busy state did. Showing the cursor takes longer than the
+// busy cadence, so the first look at the clock lets the events through.
+class RecordingToolkit final : public marrowick::BusyToolkit {
+ public:
+  void ShowBusy(bool busy) override {
+    said.emplace_back(busy ? "busy" : "idle");
+    if (busy) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(marrowick::kBusyPollMs + 5));
+    }
+  }
+  void LetEventsThrough() override { said.emplace_back("events"); }
+  void EndNow() override { said.emplace_back("ended"); }
+
+  std::vector<std::string> said;
+};
+
 class FakeClipboard final : public marrowick::ClipboardText {
  public:
-  void Put(std::size_t units, const std::function<void(char16_t*)>& write) override {
+  explicit FakeClipboard(const RecordingToolkit* toolkit = nullptr) : toolkit_(toolkit) {}
+
+  void Put(std::size_t units, const std::function<void(char16_t*)>& write,
+           const std::function<void()>& wait) override {
     std::u16string put(units, u'?');
+    Note("write");
     write(put.data());
+    Note("hand over");
+    wait();
     text = put;
   }
 
   std::optional<std::u16string> text;
+  // What the toolkit had been told when the clipboard began each step.
+  std::vector<std::pair<std::string, std::vector<std::string>>> steps;
+
+ private:
+  void Note(const char* step) {
+    if (toolkit_ != nullptr) {
+      steps.emplace_back(step, toolkit_->said);
+    }
+  }
+
+  const RecordingToolkit* toolkit_;
 };
 
 struct ListFixture {
@@ -48,6 +84,8 @@ struct ListFixture {
   NoView view;
   MemoryHeadroom::Bytes left;
   ListRules rules;
+  RecordingToolkit toolkit;
+  marrowick::BusyState busy{toolkit};
 };
 
 struct MenuRow {
@@ -95,9 +133,9 @@ class ListCopyTest : public testing::TestWithParam<CopyRow> {};
 
 TEST_P(ListCopyTest, PutsTheLinesAsText) {
   const CopyRow& row = GetParam();
-  const ListFixture list(row.lines);
+  ListFixture list(row.lines);
   FakeClipboard clipboard;
-  list.rules.Run(row.command, row.selected, clipboard);
+  list.rules.Run(row.command, row.selected, clipboard, list.busy);
   EXPECT_EQ(clipboard.text, row.copied);
 }
 
@@ -133,13 +171,31 @@ TEST(ListCopyRefusalTest, CopyOfEveryLineTooLargeForTheMemoryLeftChangesNothing)
   clipboard.text = u"before";
   list.left.memory = 0;
   try {
-    list.rules.Run(ListCommand::kCopyAll, -1, clipboard);
+    list.rules.Run(ListCommand::kCopyAll, -1, clipboard, list.busy);
     FAIL() << "the copy was not refused";
   } catch (const marrowick::Error& error) {
     EXPECT_STREQ(error.what(), "Not enough memory to copy the lines");
   }
   EXPECT_EQ(clipboard.text, u"before");
   EXPECT_EQ(list.rules.Lines().Count(), 2);
+  EXPECT_TRUE(list.toolkit.said.empty()) << "a refused copy went busy";
+}
+
+// Millions of lines take seconds to write and to hand over: the copy of every
+// line is busy from before the first line is written to after the clipboard
+// has the text, and lets the events through as it writes, as a read does.
+TEST(ListCopyBusyTest, CopyOfEveryLineRunsBusyAndLetsTheEventsThroughWhileItWrites) {
+  const std::vector<std::string> lines(marrowick::kBusyTicksPerLook, "Room 01: Hall");
+  ListFixture list(lines);
+  FakeClipboard clipboard(&list.toolkit);
+  list.rules.Run(ListCommand::kCopyAll, -1, clipboard, list.busy);
+  ASSERT_EQ(clipboard.steps.size(), 2U);
+  EXPECT_EQ(clipboard.steps[0].second, std::vector<std::string>{"busy"}) << "before the writing";
+  EXPECT_EQ(clipboard.steps[1].second, (std::vector<std::string>{"busy", "events"}))
+      << "after the writing";
+  EXPECT_EQ(list.toolkit.said, (std::vector<std::string>{"busy", "events", "idle"}));
+  EXPECT_FALSE(list.busy.IsBusy());
+  EXPECT_EQ(clipboard.text->size(), lines.size() * (lines[0].size() + marrowick::kLineEnd.size()));
 }
 
 struct ForgetRow {

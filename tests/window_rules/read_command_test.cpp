@@ -19,6 +19,7 @@ class Toolkit final : public marrowick::BusyToolkit {
  public:
   void ShowBusy(bool busy) override { shown.push_back(busy); }
   void LetEventsThrough() override {}
+  void EndNow() override {}
 
   std::vector<bool> shown;
 };
