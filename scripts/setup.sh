@@ -14,7 +14,7 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xxd qt6-base-private-d
   xvfb xauth openbox x11-utils dbus dbus-x11 at-spi2-core python3 python3-pyatspi
   clang libclang-rt-dev clang-format clang-tidy cppcheck
   desktop-file-utils appstream lintian dpkg-dev file librsvg2-bin man-db time wmctrl strace
-  xdg-utils libfile-mimeinfo-perl shared-mime-info xdotool python3-xlib python3-gi gir1.2-wnck-3.0
+  xdg-utils libfile-mimeinfo-perl shared-mime-info xdotool xclip python3-xlib python3-gi gir1.2-wnck-3.0
   xfwm4 mutter kwin-x11 kwin-style-breeze xwayland qt6-wayland python3-fuse fuse3)
 # What one release needs and the other lacks. Debian 13 has Qt's SVG plugins
 # (the window's icon) in a package of their own, and kwin's global shortcuts
