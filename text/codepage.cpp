@@ -48,6 +48,37 @@ void Write(const std::array<char16_t, 256>& table, std::string_view line, char16
   }
 }
 
+// A character of the basic plane in UTF-8: its bytes, and how many.
+struct Utf8Char {
+  std::array<char, 3> bytes;
+  std::uint8_t size;
+};
+
+constexpr Utf8Char EncodeUtf8(char16_t c) {
+  if (c < 0x80) {
+    return {{static_cast<char>(c), 0, 0}, 1};
+  }
+  if (c < 0x800) {
+    return {{static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F)), 0}, 2};
+  }
+  return {{static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+           static_cast<char>(0x80 | (c & 0x3F))},
+          3};
+}
+
+template <char16_t (*Rule)(char16_t)>
+constexpr std::array<Utf8Char, 256> kRuledUtf8 = [] {
+  std::array<Utf8Char, 256> chars{};
+  for (int b = 0; b < 256; ++b) {
+    chars[b] = EncodeUtf8(Rule(kChars[b]));
+  }
+  return chars;
+}();
+
+constexpr char16_t AsItIs(char16_t c) {
+  return c;
+}
+
 }  // namespace
 
 void WriteLineText(std::string_view line, char16_t* out) {
@@ -56,6 +87,23 @@ void WriteLineText(std::string_view line, char16_t* out) {
 
 void WriteDrawnText(std::string_view line, char16_t* out) {
   Write(kRuled<DrawnChar>, line, out);
+}
+
+std::size_t LineTextUtf8Size(std::string_view line) {
+  std::size_t size = 0;
+  for (const char byte : line) {
+    size += kRuledUtf8<TextChar>[static_cast<std::uint8_t>(byte)].size;
+  }
+  return size;
+}
+
+char* WriteLineTextUtf8(std::string_view line, char* out) {
+  for (const char byte : line) {
+    const Utf8Char& c = kRuledUtf8<TextChar>[static_cast<std::uint8_t>(byte)];
+    std::copy(c.bytes.begin(), c.bytes.begin() + c.size, out);
+    out += c.size;
+  }
+  return out;
 }
 
 const std::array<char16_t, 256>& CodePageChars() {
@@ -74,17 +122,8 @@ std::string CodePageToUtf8(std::string_view bytes) {
   std::string utf8;
   utf8.reserve(bytes.size() * 3);
   for (const char byte : bytes) {
-    const char16_t c = kChars[static_cast<std::uint8_t>(byte)];
-    if (c < 0x80) {
-      utf8.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      utf8.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      utf8.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      utf8.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
+    const Utf8Char& c = kRuledUtf8<AsItIs>[static_cast<std::uint8_t>(byte)];
+    utf8.append(c.bytes.data(), c.size);
   }
   return utf8;
 }

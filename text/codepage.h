@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -63,6 +64,11 @@ constexpr char16_t DrawnChar(char16_t c) {
 // clipboard's memory, takes it without a copy.
 void WriteLineText(std::string_view line, char16_t* out);
 void WriteDrawnText(std::string_view line, char16_t* out);
+
+// A line's bytes as text (TextChar) in UTF-8: how many bytes it takes, and
+// written into `out`, which holds that many; returns the end.
+std::size_t LineTextUtf8Size(std::string_view line);
+char* WriteLineTextUtf8(std::string_view line, char* out);
 
 // The byte that stands for `c`, or nothing when the code page has none.
 std::optional<std::uint8_t> CodePageByte(char16_t c);

@@ -287,15 +287,15 @@ class Clipboard final : public marrowick::ClipboardText {
  public:
   explicit Clipboard(marrowick::SlowCallThread& hand_over) : hand_over_(hand_over) {}
 
-  void Put(std::size_t units, const std::function<void(char16_t*)>& write,
-           const std::function<void()>& wait) override {
+  void Put(const marrowick::CopiedText& text, const std::function<void()>& wait) override {
+    const std::size_t units = text.Utf16Units();
     const HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, (units + 1) * sizeof(wchar_t));
     if (memory == nullptr) {
       throw marrowick::Error(marrowick::FormatMessage(marrowick::Message::kNotEnoughMemoryToCopy));
     }
-    auto* text = static_cast<char16_t*>(::GlobalLock(memory));
-    write(text);
-    text[units] = u'\0';
+    auto* written = static_cast<char16_t*>(::GlobalLock(memory));
+    text.WriteUtf16(written);
+    written[units] = u'\0';
     ::GlobalUnlock(memory);
     hand_over_.Run([memory] { HandOver(memory); }, wait);
   }

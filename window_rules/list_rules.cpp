@@ -43,36 +43,61 @@ void ListRules::Run(ListCommand command, int selected_row, ClipboardText& clipbo
                     BusyState& busy) const {
   const auto wait = [&busy] { busy.Poll(); };
   switch (command) {
-    case ListCommand::kCopy: {
+    case ListCommand::kCopy:
       if (selected_row < 0 || selected_row >= lines_.Shown()) {
         return;
       }
-      const std::string_view line = lines_.Line(selected_row);
-      clipboard.Put(
-          line.size(), [line](char16_t* out) { WriteLineText(line, out); }, wait);
+      clipboard.Put(CopiedText(lines_, selected_row, 1, {}, nullptr), wait);
       return;
-    }
     case ListCommand::kCopyAll: {
       if (lines_.Shown() == 0) {
         return;
       }
       lines_.CheckRoomForCopy(kMostCopiedUnits);
       const Busy held(busy);
-      const int rows = lines_.Shown();
-      // TextBytes() counts one byte a line for its end.
-      const std::size_t units =
-          lines_.TextBytes() + static_cast<std::uint64_t>(rows) * (kLineEnd.size() - 1);
-      const auto write = [this, rows, &held](char16_t* out) {
-        for (int row = 0; row < rows; ++row) {
-          const std::string_view line = lines_.Line(row);
-          WriteLineText(line, out);
-          out = std::copy(kLineEnd.begin(), kLineEnd.end(), out + line.size());
-          held.Tick();
-        }
-      };
-      clipboard.Put(units, write, wait);
+      clipboard.Put(CopiedText(lines_, 0, lines_.Shown(), kLineEnd, &held), wait);
       return;
     }
+  }
+}
+
+std::size_t CopiedText::Utf16Units() const {
+  if (first_row_ == 0 && rows_ == lines_.Count()) {
+    // TextBytes() counts one byte a line for its end.
+    return lines_.TextBytes() + static_cast<std::uint64_t>(rows_) * line_end_.size() - rows_;
+  }
+  std::size_t units = 0;
+  for (int row = first_row_; row < first_row_ + rows_; ++row) {
+    units += lines_.Line(row).size() + line_end_.size();
+  }
+  return units;
+}
+
+void CopiedText::WriteUtf16(char16_t* out) const {
+  for (int row = first_row_; row < first_row_ + rows_; ++row) {
+    const std::string_view line = lines_.Line(row);
+    WriteLineText(line, out);
+    out = std::copy(line_end_.begin(), line_end_.end(), out + line.size());
+    Tick();
+  }
+}
+
+std::size_t CopiedText::Utf8Bytes() const {
+  std::size_t bytes = 0;
+  for (int row = first_row_; row < first_row_ + rows_; ++row) {
+    bytes += LineTextUtf8Size(lines_.Line(row)) + line_end_.size();
+    Tick();
+  }
+  return bytes;
+}
+
+void CopiedText::WriteUtf8(char* out) const {
+  for (int row = first_row_; row < first_row_ + rows_; ++row) {
+    out = WriteLineTextUtf8(lines_.Line(row), out);
+    // The line ends are ASCII.
+    out = std::transform(line_end_.begin(), line_end_.end(), out,
+                         [](char16_t c) { return static_cast<char>(c); });
+    Tick();
   }
 }
 

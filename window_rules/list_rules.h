@@ -37,13 +37,41 @@ struct ListMenuEntry {
   bool enabled;
 };
 
-// A toolkit's clipboard, taking text of `units` UTF-16 units that `write`
-// puts straight into the memory the clipboard keeps. A hand-over that may
-// take a while calls `wait` now and then meanwhile.
+// The text a copy gives the clipboard: rows of the list as text
+// (text/codepage.h), each followed by `line_end`, written in the form the
+// toolkit's clipboard keeps, UTF-16 or UTF-8, straight into its memory. The
+// sizes and the writing of millions of rows take a while: they tick `busy`,
+// when given.
+class CopiedText {
+ public:
+  CopiedText(const LineList& lines, int first_row, int rows, std::u16string_view line_end,
+             const Busy* busy)
+      : lines_(lines), first_row_(first_row), rows_(rows), line_end_(line_end), busy_(busy) {}
+
+  std::size_t Utf16Units() const;
+  void WriteUtf16(char16_t* out) const;
+  std::size_t Utf8Bytes() const;
+  void WriteUtf8(char* out) const;
+
+ private:
+  void Tick() const {
+    if (busy_ != nullptr) {
+      busy_->Tick();
+    }
+  }
+
+  const LineList& lines_;
+  int first_row_;
+  int rows_;
+  std::u16string_view line_end_;
+  const Busy* busy_;
+};
+
+// A toolkit's clipboard. A hand-over that may take a while calls `wait` now
+// and then meanwhile.
 class ClipboardText {
  public:
-  virtual void Put(std::size_t units, const std::function<void(char16_t*)>& write,
-                   const std::function<void()>& wait) = 0;
+  virtual void Put(const CopiedText& text, const std::function<void()>& wait) = 0;
 
  protected:
   ~ClipboardText() = default;

@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QScrollBar>
@@ -51,16 +52,20 @@ class MenuStyle : public QProxyStyle {
   }
 };
 
-// The system's clipboard, taking the text in a string of its own.
+// The system's clipboard, taking the text as UTF-8, the form programs on the
+// desktop ask for: Qt then hands it over as it is, where a string would be
+// converted, on the window's thread, for every program that pastes, and most
+// names take a byte a character, not two.
 class Clipboard final : public marrowick::ClipboardText {
  public:
-  void Put(std::size_t units, const std::function<void(char16_t*)>& write,
-           const std::function<void()>& /*wait*/) override {
-    // Qt keeps the string as it is and converts it only when another program
-    // asks for it: there is no hand-over to wait for.
-    QString text(static_cast<qsizetype>(units), Qt::Uninitialized);
-    write(reinterpret_cast<char16_t*>(text.data()));
-    QGuiApplication::clipboard()->setText(text);
+  void Put(const marrowick::CopiedText& text, const std::function<void()>& /*wait*/) override {
+    QByteArray utf8(static_cast<qsizetype>(text.Utf8Bytes()), Qt::Uninitialized);
+    text.WriteUtf8(utf8.data());
+    auto* data = new QMimeData;
+    // Shared, not copied: both names are the text in UTF-8.
+    data->setData(QStringLiteral("text/plain;charset=utf-8"), utf8);
+    data->setData(QStringLiteral("text/plain"), utf8);
+    QGuiApplication::clipboard()->setMimeData(data);
   }
 };
 

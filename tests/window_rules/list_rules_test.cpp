@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "text/codepage.h"
 #include "text/messages.h"
 
 namespace {
@@ -29,37 +30,67 @@ class NoView final : public marrowick::LineListObserver {
   void EndInsert() override {}
 };
 
-// Says what the busy state did. Showing the cursor takes longer than the
-// busy cadence, so the first look at the clock lets the events through.
+// Says what the busy state did. Showing the cursor and letting the events
+// through take longer than the busy cadence, so every look at the clock lets
+// them through again.
 class RecordingToolkit final : public marrowick::BusyToolkit {
  public:
   void ShowBusy(bool busy) override {
     said.emplace_back(busy ? "busy" : "idle");
     if (busy) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(marrowick::kBusyPollMs + 5));
+      Outlast();
     }
   }
-  void LetEventsThrough() override { said.emplace_back("events"); }
+  void LetEventsThrough() override {
+    said.emplace_back("events");
+    Outlast();
+  }
   void EndNow() override { said.emplace_back("ended"); }
 
   std::vector<std::string> said;
+
+ private:
+  static void Outlast() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(marrowick::kBusyPollMs + 5));
+  }
 };
 
+// UTF-16 of the basic plane as UTF-8, to hold the two forms of a copy together.
+std::string Utf8Of(std::u16string_view text) {
+  std::string utf8;
+  for (const char16_t c : text) {
+    if (c < 0x80) {
+      utf8 += static_cast<char>(c);
+    } else if (c < 0x800) {
+      utf8 += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+    } else {
+      utf8 += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+               static_cast<char>(0x80 | (c & 0x3F))};
+    }
+  }
+  return utf8;
+}
+
+// Takes the text in both forms a toolkit may ask for; `text` is the UTF-16
+// one, and `utf8` must say the same.
 class FakeClipboard final : public marrowick::ClipboardText {
  public:
   explicit FakeClipboard(const RecordingToolkit* toolkit = nullptr) : toolkit_(toolkit) {}
 
-  void Put(std::size_t units, const std::function<void(char16_t*)>& write,
-           const std::function<void()>& wait) override {
-    std::u16string put(units, u'?');
+  void Put(const marrowick::CopiedText& copied, const std::function<void()>& wait) override {
+    Note("sizes");
+    std::u16string put(copied.Utf16Units(), u'?');
+    utf8.assign(copied.Utf8Bytes(), '?');
     Note("write");
-    write(put.data());
+    copied.WriteUtf16(put.data());
+    copied.WriteUtf8(utf8.data());
     Note("hand over");
     wait();
     text = put;
   }
 
   std::optional<std::u16string> text;
+  std::string utf8;
   // What the toolkit had been told when the clipboard began each step.
   std::vector<std::pair<std::string, std::vector<std::string>>> steps;
 
@@ -137,9 +168,27 @@ TEST_P(ListCopyTest, PutsTheLinesAsText) {
   FakeClipboard clipboard;
   list.rules.Run(row.command, row.selected, clipboard, list.busy);
   EXPECT_EQ(clipboard.text, row.copied);
+  EXPECT_EQ(clipboard.utf8, clipboard.text ? Utf8Of(*clipboard.text) : "") << "the UTF-8 form";
 }
 
 const std::u16string kEnd(marrowick::kLineEnd);
+
+// But NUL: a line holds at most 255 bytes.
+std::string EveryByte() {
+  std::string bytes;
+  for (int b = 1; b < 256; ++b) {
+    bytes += static_cast<char>(b);
+  }
+  return bytes;
+}
+
+std::u16string EveryByteText() {
+  std::u16string text;
+  for (int b = 1; b < 256; ++b) {
+    text += marrowick::TextChar(marrowick::CodePageChar(static_cast<std::uint8_t>(b)));
+  }
+  return text;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ListCopyTest,
@@ -157,6 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                 0,
                 u"a\u2400\u2401\u2421"},
         CopyRow{"NothingSelectedCopiesNothing", {"a"}, ListCommand::kCopy, -1, std::nullopt},
+        CopyRow{"EveryByteOfTheCodePage", {EveryByte()}, ListCommand::kCopy, 0, EveryByteText()},
         CopyRow{"EveryLineWithTheSystemsLineEnd",
                 {"b", "", "a\x01"},
                 ListCommand::kCopyAll,
@@ -189,11 +239,15 @@ TEST(ListCopyBusyTest, CopyOfEveryLineRunsBusyAndLetsTheEventsThroughWhileItWrit
   ListFixture list(lines);
   FakeClipboard clipboard(&list.toolkit);
   list.rules.Run(ListCommand::kCopyAll, -1, clipboard, list.busy);
-  ASSERT_EQ(clipboard.steps.size(), 2U);
-  EXPECT_EQ(clipboard.steps[0].second, std::vector<std::string>{"busy"}) << "before the writing";
-  EXPECT_EQ(clipboard.steps[1].second, (std::vector<std::string>{"busy", "events"}))
+  // A look at the clock each kBusyTicksPerLook lines: one as the UTF-8 form
+  // is sized, one as each form is written; and the hand-over's wait.
+  using Said = std::vector<std::string>;
+  ASSERT_EQ(clipboard.steps.size(), 3U);
+  EXPECT_EQ(clipboard.steps[0].second, Said{"busy"}) << "before the sizes";
+  EXPECT_EQ(clipboard.steps[1].second, (Said{"busy", "events"})) << "before the writing";
+  EXPECT_EQ(clipboard.steps[2].second, (Said{"busy", "events", "events", "events"}))
       << "after the writing";
-  EXPECT_EQ(list.toolkit.said, (std::vector<std::string>{"busy", "events", "idle"}));
+  EXPECT_EQ(list.toolkit.said, (Said{"busy", "events", "events", "events", "events", "idle"}));
   EXPECT_FALSE(list.busy.IsBusy());
   EXPECT_EQ(clipboard.text->size(), lines.size() * (lines[0].size() + marrowick::kLineEnd.size()));
 }
