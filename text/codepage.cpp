@@ -66,18 +66,20 @@ constexpr Utf8Char EncodeUtf8(char16_t c) {
           3};
 }
 
-template <char16_t (*Rule)(char16_t)>
-constexpr std::array<Utf8Char, 256> kRuledUtf8 = [] {
-  std::array<Utf8Char, 256> chars{};
-  for (int b = 0; b < 256; ++b) {
-    chars[b] = EncodeUtf8(Rule(kChars[b]));
-  }
-  return chars;
-}();
-
 constexpr char16_t AsItIs(char16_t c) {
   return c;
 }
+
+constexpr std::array<Utf8Char, 256> RuledUtf8(char16_t (*rule)(char16_t)) {
+  std::array<Utf8Char, 256> chars{};
+  for (int b = 0; b < 256; ++b) {
+    chars[b] = EncodeUtf8(rule(kChars[b]));
+  }
+  return chars;
+}
+
+constexpr std::array<Utf8Char, 256> kTextUtf8 = RuledUtf8(TextChar);
+constexpr std::array<Utf8Char, 256> kUtf8 = RuledUtf8(AsItIs);
 
 }  // namespace
 
@@ -92,14 +94,14 @@ void WriteDrawnText(std::string_view line, char16_t* out) {
 std::size_t LineTextUtf8Size(std::string_view line) {
   std::size_t size = 0;
   for (const char byte : line) {
-    size += kRuledUtf8<TextChar>[static_cast<std::uint8_t>(byte)].size;
+    size += kTextUtf8[static_cast<std::uint8_t>(byte)].size;
   }
   return size;
 }
 
 char* WriteLineTextUtf8(std::string_view line, char* out) {
   for (const char byte : line) {
-    const Utf8Char& c = kRuledUtf8<TextChar>[static_cast<std::uint8_t>(byte)];
+    const Utf8Char& c = kTextUtf8[static_cast<std::uint8_t>(byte)];
     std::copy(c.bytes.begin(), c.bytes.begin() + c.size, out);
     out += c.size;
   }
@@ -122,7 +124,7 @@ std::string CodePageToUtf8(std::string_view bytes) {
   std::string utf8;
   utf8.reserve(bytes.size() * 3);
   for (const char byte : bytes) {
-    const Utf8Char& c = kRuledUtf8<AsItIs>[static_cast<std::uint8_t>(byte)];
+    const Utf8Char& c = kUtf8[static_cast<std::uint8_t>(byte)];
     utf8.append(c.bytes.data(), c.size);
   }
   return utf8;
