@@ -66,6 +66,14 @@ bool Button::PreviewKey(const MSG& message) {
 
 void Edit::Create(HWND parent, int id, const marrowick::Rect& place,
                   const marrowick::win32::StoredControl& stored, HFONT font) {
+  // An edit box's text is its value, so screen readers name it from the label
+  // just before it; the layout shows none, so the label is a hidden one with
+  // the stored accessible name. Made first, it comes before the box.
+  if (stored.accessible_name != nullptr && *stored.accessible_name != '\0') {
+    ::CreateWindowExW(0, L"STATIC", marrowick::win32::Wide(stored.accessible_name).c_str(),
+                      WS_CHILD | SS_LEFT, place.left, place.top, 0, 0, parent, nullptr,
+                      ::GetModuleHandleW(nullptr), nullptr);
+  }
   CreateHandle(L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT, WS_EX_CLIENTEDGE, parent, id,
                place);
   ::SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);

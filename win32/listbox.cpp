@@ -94,10 +94,15 @@ void ListBox::Create(HWND parent, int id, const marrowick::Rect& place,
 }
 
 void ListBox::EndReset() {
-  // Nothing selected, the first line at the top.
+  // Nothing selected, the first line at the top and focused, so that a
+  // screen reader entering the list names it. The state moves off the rows
+  // that had it: a list view may look at every row to clear all at once.
+  SetRowState(selected_row_, 0, LVIS_SELECTED | LVIS_FOCUSED);
+  SetRowState(focused_row_, 0, LVIS_FOCUSED);
   ::SendMessageW(Handle(), LVM_SETITEMCOUNT, static_cast<WPARAM>(Lines().Shown()), 0);
-  ClearSelection();
   if (Lines().Shown() > 0) {
+    SetRowState(0, LVIS_FOCUSED, LVIS_FOCUSED);
+    ::SendMessageW(Handle(), LVM_SETSELECTIONMARK, 0, 0);
     ::SendMessageW(Handle(), LVM_ENSUREVISIBLE, 0, FALSE);
   }
   // The one column fills what the vertical scroll bar leaves.
@@ -149,6 +154,9 @@ std::optional<LRESULT> ListBox::Notify(const NMHDR& header) {
     case LVN_ODFINDITEMW:
       // Type-ahead is ours (SubclassProc), not the list view's.
       return -1;
+    case LVN_ITEMCHANGED:
+      RowStateChanged(reinterpret_cast<const NMLISTVIEW&>(header));
+      return 0;
     default:
       return std::nullopt;
   }
@@ -196,6 +204,11 @@ LRESULT CALLBACK ListBox::SubclassProc(HWND window, UINT message, WPARAM wparam,
         }
         return 0;
       }
+      // A space is type-ahead's, as a character; the list view would also
+      // select its focused row with it.
+      if (wparam == VK_SPACE && !KeyHeld(VK_CONTROL) && !KeyHeld(VK_MENU)) {
+        return 0;
+      }
       if (wparam == 'C' && KeyHeld(VK_CONTROL) && !KeyHeld(VK_MENU)) {
         self->Run(marrowick::ListCommand::kCopy);
         return 0;
@@ -215,36 +228,45 @@ void ListBox::SelectRow(int row) {
   if (row < 0 || row >= Lines().Shown()) {
     return;
   }
-  ClearSelection();
-  LVITEMW chosen{};
-  chosen.state = LVIS_SELECTED | LVIS_FOCUSED;
-  chosen.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-  ::SendMessageW(Handle(), LVM_SETITEMSTATE, static_cast<WPARAM>(row),
-                 reinterpret_cast<LPARAM>(&chosen));
+  // The old row first: a list view left to keep one selection itself may
+  // clear every row at once, which a screen reader hears of as such.
+  if (selected_row_ != row) {
+    SetRowState(selected_row_, 0, LVIS_SELECTED);
+  }
+  SetRowState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
   ::SendMessageW(Handle(), LVM_SETSELECTIONMARK, 0, row);
   ::SendMessageW(Handle(), LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
 }
 
-void ListBox::ClearSelection() {
-  // Neither all rows at once (item -1) nor a search for the selected and the
-  // focused row (LVM_GETNEXTITEM): some list views go through every row for
-  // those, a notification or a look at each of tens of millions of rows. The
-  // one selection and the focus move to the first row instead, each from
-  // wherever it is, and are taken off it there.
-  if (::SendMessageW(Handle(), LVM_GETITEMCOUNT, 0, 0) == 0) {
+void ListBox::SetRowState(int row, UINT state, UINT mask) const {
+  if (row < 0) {
     return;
   }
-  LVITEMW row{};
-  row.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-  row.state = LVIS_SELECTED | LVIS_FOCUSED;
-  ::SendMessageW(Handle(), LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&row));
-  row.state = 0;
-  ::SendMessageW(Handle(), LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&row));
+  LVITEMW item{};
+  item.state = state;
+  item.stateMask = mask;
+  ::SendMessageW(Handle(), LVM_SETITEMSTATE, static_cast<WPARAM>(row),
+                 reinterpret_cast<LPARAM>(&item));
+}
+
+void ListBox::RowStateChanged(const NMLISTVIEW& change) {
+  if ((change.uChanged & LVIF_STATE) == 0) {
+    return;
+  }
+  // Row -1 is every row at once.
+  const auto follow = [&change](int& tracked, UINT bit) {
+    if ((change.uNewState & bit) != 0 && change.iItem >= 0) {
+      tracked = change.iItem;
+    } else if ((change.uOldState & bit) != 0 && (change.iItem == tracked || change.iItem < 0)) {
+      tracked = -1;
+    }
+  };
+  follow(selected_row_, LVIS_SELECTED);
+  follow(focused_row_, LVIS_FOCUSED);
 }
 
 int ListBox::SelectedRow() const {
-  return static_cast<int>(
-      ::SendMessageW(Handle(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+  return selected_row_;
 }
 
 void ListBox::ShowContextMenu(POINT where) {

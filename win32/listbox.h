@@ -66,7 +66,11 @@ class ListBox : public marrowick::win32::Control, private marrowick::LineListObs
   // Selects, focuses and scrolls to the row, when there is one.
   void SelectRow(int row);
   int SelectedRow() const;
-  void ClearSelection();
+  // LVM_SETITEMSTATE for one row; nothing for row -1.
+  void SetRowState(int row, UINT state, UINT mask) const;
+  // Follows the selected and the focused row as the list view tells of them
+  // (LVN_ITEMCHANGED), which asking it would cost a look at every row.
+  void RowStateChanged(const NMLISTVIEW& change);
   // Copy or "Copy all lines", through the application's error report.
   void Run(marrowick::ListCommand command);
 
@@ -76,6 +80,8 @@ class ListBox : public marrowick::win32::Control, private marrowick::LineListObs
   // The rows' text, drawn a letter wide a character.
   std::unique_ptr<marrowick::win32::CellText> cells_;
   int row_height_ = 14;
+  int selected_row_ = -1;
+  int focused_row_ = -1;
   // The text handed out for the row last asked for; the list view copies it.
   std::wstring asked_text_;
   // Where a copy hands its text to the clipboard, started with the list

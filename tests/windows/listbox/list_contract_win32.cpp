@@ -4,6 +4,7 @@
 #include "win32/control.h"
 #include "win32/listbox.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -134,6 +135,15 @@ void CALLBACK LookAtMenu(HWND, UINT, UINT_PTR, DWORD) {
   }
   PostMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);
 }
+
+// The list view's word of each row whose state changed (LVN_ITEMCHANGED to
+// the window), while a test listens.
+struct StateChange {
+  int row;
+  UINT old_state;
+  UINT new_state;
+};
+std::vector<StateChange>* heard_changes = nullptr;
 
 class Win32ListDriver final : public list_contract::ListDriver {
  public:
@@ -276,6 +286,12 @@ class Win32ListDriver final : public list_contract::ListDriver {
   }
 
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NOTIFY && heard_changes != nullptr) {
+      const auto& change = *reinterpret_cast<const NMLISTVIEW*>(lparam);
+      if (change.hdr.code == LVN_ITEMCHANGED && (change.uChanged & LVIF_STATE) != 0) {
+        heard_changes->push_back({change.iItem, change.uOldState, change.uNewState});
+      }
+    }
     // The list answers its own messages, given back to it as a form does.
     if (const std::optional<LRESULT> answer =
             marrowick::win32::Control::Reflect(window, message, wparam, lparam)) {
@@ -288,6 +304,85 @@ class Win32ListDriver final : public list_contract::ListDriver {
   HFONT font_ = nullptr;
   ListBox box_;
 };
+
+// The rows whose state changed while `act` ran.
+template <typename Act>
+std::vector<int> ChangedRows(Act act) {
+  std::vector<StateChange> changes;
+  heard_changes = &changes;
+  act();
+  Pump();
+  heard_changes = nullptr;
+  std::vector<int> rows;
+  for (const StateChange& change : changes) {
+    if (change.old_state != change.new_state &&
+        std::find(rows.begin(), rows.end(), change.row) == rows.end()) {
+      rows.push_back(change.row);
+    }
+  }
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+int RowWith(HWND list, UINT flag) {
+  return static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), flag));
+}
+
+// A screen reader hears of every row whose state changes. Type-ahead and a
+// read, which replaces the lines, change the row they leave and the row they
+// go to, and no other; after a read the first line has the focus, not the
+// selection, so that entering the list names a line.
+TEST(Win32ListRowStatesTest, TypeAheadAndReadsChangeOnlyTheRowsTheyLeaveAndGoTo) {
+  Win32ListDriver list;
+  const HWND view = GetWindow(FindWindowW(kWindowClass, L"List"), GW_CHILD);
+  ASSERT_NE(view, nullptr);
+  // The sample block's rooms, in file order.
+  const std::vector<std::string> rooms = {
+      "Room 07: K\xFC"
+      "che",
+      "Room 01: Entr\xE9"
+      "e",
+      "Room 04: Study",
+      "Room 120: Belfry",
+      "Room 12: Sal\xF3"
+      "n",
+      "Room 03: Kitchen",
+      "Room 15: Fa\xE7"
+      "ade",
+      "Room 04: study",
+      "Room 33: \x8C"
+      "uvre",
+      "Room 09: Ballroom"};
+  const auto read = [&] {
+    const marrowick::LineList::Batch batch(list.Lines());
+    for (const std::string& room : rooms) {
+      list.Add(room);
+    }
+    list.Lines().SetSorted(true);
+  };
+  EXPECT_EQ(ChangedRows(read), std::vector<int>{0});
+  EXPECT_EQ(RowWith(view, LVNI_FOCUSED), 0) << "the first line has the focus";
+  EXPECT_EQ(RowWith(view, LVNI_SELECTED), -1);
+
+  // "Room 1" and "Room 12" find "Room 120: Belfry", "Room 12:" the line after.
+  for (const char16_t key : std::u16string_view(u"Room 12:")) {
+    const int left = RowWith(view, LVNI_SELECTED);
+    const int focused = RowWith(view, LVNI_FOCUSED);
+    const std::vector<int> changed = ChangedRows([&] { list.Type(key); });
+    const int reached = RowWith(view, LVNI_SELECTED);
+    for (const int row : changed) {
+      EXPECT_TRUE(row == left || row == focused || row == reached)
+          << "typing " << static_cast<char>(key) << " changed row " << row << ", going from "
+          << left << " (focus " << focused << ") to " << reached;
+    }
+  }
+  ASSERT_EQ(RowWith(view, LVNI_SELECTED), 7);
+  EXPECT_EQ(list.ShownRows()[7], u"Room 12: Sal\u00F3n");
+
+  EXPECT_EQ(ChangedRows(read), (std::vector<int>{0, 7}));
+  EXPECT_EQ(RowWith(view, LVNI_FOCUSED), 0);
+  EXPECT_EQ(RowWith(view, LVNI_SELECTED), -1) << "a read leaves nothing selected";
+}
 
 }  // namespace
 
