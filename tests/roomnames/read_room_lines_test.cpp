@@ -123,13 +123,16 @@ std::optional<FaultFs> FindFaultFs(std::string& why) {
     why = "MARROWICK_FAULT_FS is not set: ctest mounts the fault file system and sets it";
     return std::nullopt;
   }
-  const FaultFs fs{std::filesystem::path(root) / "source", std::filesystem::path(root) / "mount"};
+  const std::filesystem::path folder = std::filesystem::path(root).make_preferred();
+  const FaultFs fs{folder / "source", folder / "mount"};
   std::error_code error;
   if (std::filesystem::exists(fs.mount / ".mounted", error)) {
     return fs;
   }
-  std::ifstream unmounted(std::filesystem::path(root) / "unmounted");
-  if (!std::getline(unmounted, why) || why.empty()) {
+  std::ifstream unmounted(folder / "unmounted");
+  if (std::getline(unmounted, why) && !why.empty()) {
+    why = "the fault file system is not mounted: " + why;
+  } else {
     ADD_FAILURE() << "the fault file system is neither mounted at " << fs.mount.string()
                   << " nor says why not";
     why = "no fault file system";
