@@ -20,8 +20,8 @@ import sys
 import threading
 import time
 
-from xdesk import (CAPTION, Checks, Desktop, start_session_bus, start_x_server, stop, wait_for,
-                   write_block, xdotool)
+from xdesk import (CAPTION, Checks, Desktop, start_manager, start_session, stop, wait_for,
+                   write_block)
 
 BINARY, WORK = sys.argv[1], sys.argv[2]
 SLOW_FS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support",
@@ -65,22 +65,15 @@ def main():
     waker = threading.Timer(STALL_S, lambda: os.kill(fs.pid, signal.SIGCONT))
     waker.start()
 
-    server, name = start_x_server()
-    env = dict(os.environ, DISPLAY=name, XDG_RUNTIME_DIR=os.path.join(WORK, "runtime-hung"))
-    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
-    env.pop("QT_QPA_PLATFORM", None)
-    env["DBUS_SESSION_BUS_ADDRESS"], bus = start_session_bus(env)
+    server, name, env, bus = start_session(WORK, "hung")
     processes = []
     try:
         desk = Desktop(name)
-        processes.append(subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL,
-                                          stderr=subprocess.DEVNULL))
-        if not wait_for(lambda: desk.prop(desk.root, "_NET_SUPPORTING_WM_CHECK"), 20):
-            raise SystemExit("FAIL openbox did not start")
+        start_manager(desk, ["openbox"], env, processes)
         for n, (way, command) in enumerate(ways.items()):
             # Named on the command line: read as soon as the window is active.
             program = subprocess.Popen([BINARY, os.path.join(mount, f"rooms{n}.srb")], cwd=WORK,
-                                       env=dict(env, DISPLAY=name))
+                                       env=env)
             processes.append(program)
             started = time.monotonic()
             window = wait_for(lambda: desk.named(CAPTION), 20)
@@ -91,7 +84,7 @@ def main():
             time.sleep(max(0.0, started + 2 - time.monotonic()))
             check(program.poll() is None, f"{way}: the program is still reading 2 s into it")
             closed = time.monotonic()
-            subprocess.run(command, env=dict(env, DISPLAY=name), check=False,
+            subprocess.run(command, env=env, check=False,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             gone = wait_for(lambda: desk.named(CAPTION) is None, 5, 0.01)
             gone_s = time.monotonic() - closed

@@ -15,8 +15,8 @@ import time
 
 from Xlib import X
 
-from xdesk import (CAPTION, Checks, Desktop, ping, start_session_bus, start_x_server, stop,
-                   wait_for, write_block, xdotool)
+from xdesk import (CAPTION, Checks, Desktop, find_accessible, ping, start_manager, start_session,
+                   stop, wait_for, write_block, xdotool)
 
 BINARY, WORK = sys.argv[1], sys.argv[2]
 ROOMS = int(sys.argv[sys.argv.index("--rooms") + 1]) if "--rooms" in sys.argv else 20_000_000
@@ -60,13 +60,7 @@ def main():
     block = os.path.join(WORK, "long.srb")
     write_block(block, DISTINCT, ROOMS // len(DISTINCT))
 
-    server, name = start_x_server()
-    runtime = os.path.join(WORK, "runtime-copy")
-    os.makedirs(runtime, mode=0o700, exist_ok=True)
-    env = dict(os.environ, DISPLAY=name, XDG_RUNTIME_DIR=runtime,
-               QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-    env.pop("QT_QPA_PLATFORM", None)
-    env["DBUS_SESSION_BUS_ADDRESS"], bus = start_session_bus(env)
+    server, name, env, bus = start_session(WORK, "copy")
     os.environ.update(DISPLAY=name, DBUS_SESSION_BUS_ADDRESS=env["DBUS_SESSION_BUS_ADDRESS"])
     import pyatspi  # binds to the session bus named above
 
@@ -74,22 +68,12 @@ def main():
     copied = os.path.join(WORK, "copied.txt")
     try:
         desk = Desktop(name)
-        processes.append(subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL,
-                                          stderr=subprocess.DEVNULL))
-        if not wait_for(lambda: desk.prop(desk.root, "_NET_SUPPORTING_WM_CHECK"), 20):
-            raise SystemExit("FAIL openbox did not start")
+        start_manager(desk, ["openbox"], env, processes)
         program = subprocess.Popen([BINARY, block], cwd=WORK, env=env)
         processes.append(program)
         window = wait_for(lambda: desk.named(CAPTION), 20)
 
-        def find(role, name):
-            for app in pyatspi.Registry.getDesktop(0):
-                if app is not None and app.name == "Marrowick":
-                    return pyatspi.findDescendant(
-                        app, lambda n: n is not None and n.getRole() == role and n.name == name)
-            return None
-
-        rooms = wait_for(lambda: find(pyatspi.ROLE_LIST, "Rooms"), 20)
+        rooms = wait_for(lambda: find_accessible(pyatspi, pyatspi.ROLE_LIST, "Rooms"), 20)
         check(wait_for(lambda: rooms.childCount == ROOMS, 240, 0.2),
               f"the list holds every room ({rooms.childCount})")
         after_read = rss_mb(program.pid)

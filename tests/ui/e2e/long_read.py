@@ -10,8 +10,8 @@ import subprocess
 import sys
 import time
 
-from xdesk import (CAPTION, Checks, Desktop, ping, stop, start_session_bus, start_x_server, wait_for,
-                   write_block, xdotool)
+from xdesk import (CAPTION, Checks, Desktop, find_accessible, ping, start_manager, start_session,
+                   stop, wait_for, write_block, xdotool)
 
 BINARY, WORK = sys.argv[1], sys.argv[2]
 ROOMS = 30_000_000
@@ -22,35 +22,21 @@ def main():
     block = os.path.join(WORK, "long.srb")
     write_block(block, [(n % 256, f"Hall {n % 97}") for n in range(1000)], ROOMS // 1000)
 
-    server, name = start_x_server()
-    runtime = os.path.join(WORK, "runtime-long")
-    os.makedirs(runtime, mode=0o700, exist_ok=True)
-    env = dict(os.environ, DISPLAY=name, XDG_RUNTIME_DIR=runtime,
-               QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-    env.pop("QT_QPA_PLATFORM", None)
-    env["DBUS_SESSION_BUS_ADDRESS"], bus = start_session_bus(env)
+    server, name, env, bus = start_session(WORK, "long")
     os.environ.update(DISPLAY=name, DBUS_SESSION_BUS_ADDRESS=env["DBUS_SESSION_BUS_ADDRESS"])
     import pyatspi  # binds to the session bus named above
 
     processes = []
     try:
         desk = Desktop(name)
-        processes.append(subprocess.Popen(["mutter", "--x11", "--replace", "--sm-disable"],
-                                          env=env, stdout=subprocess.DEVNULL,
-                                          stderr=subprocess.DEVNULL))
-        if not wait_for(lambda: desk.prop(desk.root, "_NET_SUPPORTING_WM_CHECK"), 20):
-            raise SystemExit("FAIL mutter did not start")
+        start_manager(desk, ["mutter", "--x11", "--replace", "--sm-disable"], env, processes)
         program = subprocess.Popen([BINARY], cwd=WORK, env=env)
         processes.append(program)
         window = wait_for(lambda: desk.named(CAPTION), 20)
         wait_for(lambda: desk.active() == window.id, 5)
 
         def find(role, name):
-            for app in pyatspi.Registry.getDesktop(0):
-                if app is not None and app.name == "Marrowick":
-                    return pyatspi.findDescendant(
-                        app, lambda n: n is not None and n.getRole() == role and n.name == name)
-            return None
+            return find_accessible(pyatspi, role, name)
 
         path = wait_for(lambda: find(pyatspi.ROLE_TEXT, "Path"), 20)
         rooms = wait_for(lambda: find(pyatspi.ROLE_LIST, "Rooms"), 20)

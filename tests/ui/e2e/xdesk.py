@@ -125,6 +125,38 @@ def start_session_bus(env):
     return out[0], int(out[1])
 
 
+def start_session(work, tag):
+    """An X server and a D-Bus session of its own for one driver: the server,
+    its display name, the environment a program on it runs in (accessibility
+    on, X rather than Wayland) and the bus's process id."""
+    server, name = start_x_server()
+    runtime = os.path.join(work, "runtime-" + tag)
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    env = dict(os.environ, DISPLAY=name, XDG_RUNTIME_DIR=runtime,
+               QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    env.pop("QT_QPA_PLATFORM", None)
+    env["DBUS_SESSION_BUS_ADDRESS"], bus = start_session_bus(env)
+    return server, name, env, bus
+
+
+def start_manager(desk, command, env, processes):
+    """Starts a window manager, kept in `processes`, and waits until it has
+    taken the display."""
+    processes.append(subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL))
+    if not wait_for(lambda: desk.prop(desk.root, "_NET_SUPPORTING_WM_CHECK"), 20):
+        raise SystemExit(f"FAIL {command[0]} did not start")
+
+
+def find_accessible(pyatspi, role, name):
+    """marrowick's accessible object of this role and name, or None."""
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == "Marrowick":
+            return pyatspi.findDescendant(
+                app, lambda n: n is not None and n.getRole() == role and n.name == name)
+    return None
+
+
 def ping(desk, window, token, seconds):
     """Sends the window manager's _NET_WM_PING to `window`; the seconds until
     the program answered, or None when it did not answer in time."""
