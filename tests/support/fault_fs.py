@@ -18,59 +18,30 @@ import os
 import re
 import sys
 
-import fuse
-
-fuse.fuse_python_api = (0, 2)
+# Run from the source tree, which keeps no bytecode.
+sys.dont_write_bytecode = True
+from mirror_fs import MirrorFs, serve  # noqa: E402
 
 BAD_FROM = re.compile(r"eio-([0-9]+)-")
 
 
-class FaultFs(fuse.Fuse):
-    def __init__(self, source, *args, **kwargs):
-        super().__init__(*args, **kwargs)
-        self.source = source
-
-    def _real(self, path):
-        return os.path.join(self.source, path.lstrip("/"))
-
-    def getattr(self, path):
-        try:
-            return os.lstat(self._real(path))
-        except OSError as error:
-            return -error.errno
-
-    def readdir(self, path, offset):
-        for name in [".", ".."] + os.listdir(self._real(path)):
-            yield fuse.Direntry(name)
-
+class FaultFs(MirrorFs):
     def open(self, path, flags):
-        if flags & os.O_ACCMODE != os.O_RDONLY:
-            return -errno.EROFS
-        if not os.path.exists(self._real(path)):
-            return -errno.ENOENT
-        if os.path.basename(path).startswith("eacces-"):
+        if os.path.basename(path).startswith("eacces-") and os.path.exists(self._real(path)):
             return -errno.EACCES
-        return 0
+        return super().open(path, flags)
 
     def read(self, path, size, offset):
         bad = BAD_FROM.match(os.path.basename(path))
         if bad and offset + size > int(bad.group(1)):
             return -errno.EIO
-        with open(self._real(path), "rb") as source:
-            source.seek(offset)
-            return source.read(size)
+        return super().read(path, size, offset)
 
 
 def main():
     source, mountpoint = sys.argv[1:3]
-    server = FaultFs(os.path.abspath(source), usage="fault_fs.py SOURCE MOUNTPOINT",
-                     dash_s_do="setsingle")
-    # Foreground, one thread; nothing answered from the kernel's caches: every
-    # size and read reaches the methods above, so a change to SOURCE shows at
-    # once.
-    server.parse([mountpoint, "-f", "-s", "-o",
-                  "ro,direct_io,entry_timeout=0,attr_timeout=0,negative_timeout=0"], errex=1)
-    server.main()
+    serve(FaultFs(os.path.abspath(source), usage="fault_fs.py SOURCE MOUNTPOINT",
+                  dash_s_do="setsingle"), mountpoint)
 
 
 if __name__ == "__main__":
