@@ -1,6 +1,7 @@
-// A library planted beside marrowick.exe, or in the folder it is started in,
-// under the name of one the window loads itself: the window must read and
-// announce with the system's own copy and never load the planted one.
+// A library planted beside marrowick.exe or roomnames.exe, or in the folder
+// it is started in, under the name of one the program or a system library
+// loads by name: the program must work with the system's own copy and never
+// load the planted one.
 #include <windows.h>
 // After <windows.h>, which it needs.
 #include <tlhelp32.h>
@@ -58,6 +59,7 @@ bool Exists(const std::wstring& path) {
 
 struct Plant {
   const char* row;
+  const wchar_t* library;
   bool beside_program;
   bool in_current_folder;
 };
@@ -84,10 +86,10 @@ TEST_P(PlantedLibrary, IsNeverLoadedWhileTheWindowReadsAndAnnounces) {
   ASSERT_TRUE(CopyFileW(original_.c_str(), (program + L"\\marrowick.exe").c_str(), FALSE));
   std::vector<std::wstring> planted;
   if (plant.beside_program) {
-    planted.push_back(program + L"\\uiautomationcore.dll");
+    planted.push_back(program + L"\\" + plant.library);
   }
   if (plant.in_current_folder) {
-    planted.push_back(current + L"\\uiautomationcore.dll");
+    planted.push_back(current + L"\\" + plant.library);
   }
   for (const std::wstring& path : planted) {
     ASSERT_TRUE(CopyFileW(L"" MARROWICK_PLANTED_LIBRARY, path.c_str(), FALSE));
@@ -127,13 +129,91 @@ TEST_P(PlantedLibrary, IsNeverLoadedWhileTheWindowReadsAndAnnounces) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Window, PlantedLibrary,
-                         testing::Values(Plant{"BesideTheProgram", true, false},
-                                         Plant{"InTheCurrentFolder", false, true},
-                                         Plant{"InBoth", true, true}),
-                         [](const testing::TestParamInfo<Plant>& info) {
-                           return std::string(info.param.row);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Window, PlantedLibrary,
+    testing::Values(Plant{"UiAutomationBesideTheProgram", L"uiautomationcore.dll", true, false},
+                    Plant{"UiAutomationInTheCurrentFolder", L"uiautomationcore.dll", false, true},
+                    Plant{"UiAutomationInBoth", L"uiautomationcore.dll", true, true},
+                    // Wine's shell32 and comctl32 load it through shlwapi.
+                    Plant{"ShcoreBesideTheProgram", L"shcore.dll", true, false}),
+    [](const testing::TestParamInfo<Plant>& info) { return std::string(info.param.row); });
+
+// What a program printed on standard output, and its exit status; a program
+// still running after the wait is ended and counts as failed.
+struct Printed {
+  std::string out;
+  DWORD status = 1;
+};
+
+Printed RunProgram(std::wstring command) {
+  Printed printed;
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+  if (!CreatePipe(&read, &write, &inherit, 0)) {
+    return printed;
+  }
+  SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = write;
+  startup.hStdError = write;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  PROCESS_INFORMATION info{};
+  const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE,
+                                      CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info);
+  CloseHandle(write);
+  if (started) {
+    // Read as it comes, without blocking: a program that crashed may leave
+    // the pipe open behind it.
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    bool exited = false;
+    while (std::chrono::steady_clock::now() < end) {
+      exited = WaitForSingleObject(info.hProcess, 20) == WAIT_OBJECT_0;
+      DWORD waiting = 0;
+      while (PeekNamedPipe(read, nullptr, 0, nullptr, &waiting, nullptr) && waiting > 0) {
+        char buffer[4096];
+        DWORD got = 0;
+        if (!ReadFile(read, buffer, sizeof buffer, &got, nullptr) || got == 0) {
+          break;
+        }
+        printed.out.append(buffer, got);
+      }
+      if (exited) {
+        break;
+      }
+    }
+    if (exited) {
+      GetExitCodeProcess(info.hProcess, &printed.status);
+    } else {
+      TerminateProcess(info.hProcess, 1);
+      printed.out += "\n(still running after 30 s: ended)";
+    }
+    CloseHandle(info.hProcess);
+    CloseHandle(info.hThread);
+  }
+  CloseHandle(read);
+  return printed;
+}
+
+TEST(PlantedLibraryBesideRoomnames, ShcoreIsNeverLoadedWhileTheLinesArePrinted) {
+  const std::wstring folder = kFixtures + L"\\roomnames";
+  CreateDirectoryW(folder.c_str(), nullptr);
+  const std::wstring program = folder + L"\\roomnames.exe";
+  const std::wstring planted = folder + L"\\shcore.dll";
+  ASSERT_TRUE(CopyFileW(L"" MARROWICK_ROOMNAMES, program.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW(L"" MARROWICK_PLANTED_LIBRARY, planted.c_str(), FALSE));
+  DeleteFileW((planted + L".loaded").c_str());
+  const Printed printed = RunProgram(L"\"" + program + L"\" \"" MARROWICK_EXAMPLE "\"");
+  EXPECT_EQ(printed.status, 0u) << printed.out;
+  // Code page 1252, as written.
+  EXPECT_NE(printed.out.find("Room 07: K\xFC"
+                             "che\n"),
+            std::string::npos)
+      << printed.out;
+  EXPECT_FALSE(Exists(planted + L".loaded")) << "the planted shcore.dll was loaded";
+}
 
 }  // namespace
 
