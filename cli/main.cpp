@@ -194,6 +194,8 @@ int main(int argc, char** argv) {
   if (options.files.empty()) {
     return UsageError(marrowick::FormatMessage(marrowick::Message::kNoFileGiven));
   }
+  // A console that is written characters shows them as a UTF-8 terminal does.
+  options.utf8 = options.utf8 || marrowick::IsCharacterConsole(marrowick::Stream::kOutput);
   // With nowhere to write, nothing is read: `roomnames F >&-`.
   if (const int reason = marrowick::WriteProblem(marrowick::Stream::kOutput); reason != 0) {
     return WriteError(reason);
