@@ -20,8 +20,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
 const std::wstring kFixtures = L"C:\\marrowick-planted";
 
 std::wstring Lower(std::wstring text) {
@@ -118,7 +116,7 @@ TEST_P(PlantedLibrary, IsNeverLoadedWhileTheWindowReadsAndAnnounces) {
         }
         return false;
       },
-      10s))
+      std::chrono::seconds(10)))
       << "no " << testing::PrintToString(system_copy) << " among the program's modules";
   for (const std::wstring& path : planted) {
     EXPECT_FALSE(Exists(path + L".loaded"))
@@ -167,7 +165,7 @@ Printed RunProgram(std::wstring command) {
   if (started) {
     // Read as it comes, without blocking: a program that crashed may leave
     // the pipe open behind it.
-    const auto end = std::chrono::steady_clock::now() + 30s;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     bool exited = false;
     while (std::chrono::steady_clock::now() < end) {
       exited = WaitForSingleObject(info.hProcess, 20) == WAIT_OBJECT_0;
