@@ -11,6 +11,7 @@
 
 #include "os/command_line.h"
 #include "os/file.h"
+#include "os/library_search.h"
 #include "roomnames/read_room_lines.h"
 #include "text/codepage.h"
 #include "text/messages.h"
@@ -164,6 +165,7 @@ int PrintRoomLines(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  marrowick::LimitLibrarySearch();
   // Kept while the options, which point into it, are in use.
   const std::vector<std::string> args = marrowick::CommandLineArguments(argc, argv);
   Options options;
@@ -192,6 +194,8 @@ int main(int argc, char** argv) {
   if (options.files.empty()) {
     return UsageError(marrowick::FormatMessage(marrowick::Message::kNoFileGiven));
   }
+  // A console that is written characters shows them as a UTF-8 terminal does.
+  options.utf8 = options.utf8 || marrowick::IsCharacterConsole(marrowick::Stream::kOutput);
   // With nowhere to write, nothing is read: `roomnames F >&-`.
   if (const int reason = marrowick::WriteProblem(marrowick::Stream::kOutput); reason != 0) {
     return WriteError(reason);

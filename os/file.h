@@ -52,8 +52,15 @@ class ExclusiveFile {
 enum class Stream : std::uint8_t { kOutput, kError };
 
 // Writes all of `bytes` to the stream, bytes unchanged, retrying short
-// writes. 0, or the reason of the write that failed (for ErrorText()).
+// writes; to a console that takes characters rather than bytes (Windows'),
+// the bytes are UTF-8 text, written as its characters. 0, or the reason of
+// the write that failed (for ErrorText()).
 int WriteAll(Stream stream, std::string_view bytes);
+
+// Whether the stream is a console that is written characters, not bytes
+// (Windows'): what goes there must be UTF-8 text. A terminal on Linux takes
+// bytes: false there.
+bool IsCharacterConsole(Stream stream);
 
 // Why nothing can be written to the stream (closed, say: started with `>&-`),
 // for ErrorText(); 0 when it is open for writing. Asked before anything is

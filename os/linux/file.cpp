@@ -139,6 +139,10 @@ int WriteAll(Stream stream, std::string_view bytes) {
   return 0;
 }
 
+bool IsCharacterConsole(Stream /*stream*/) {
+  return false;
+}
+
 int WriteProblem(Stream stream) {
   const int flags = ::fcntl(stream == Stream::kOutput ? STDOUT_FILENO : STDERR_FILENO, F_GETFL);
   if (flags < 0) {

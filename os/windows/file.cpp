@@ -120,6 +120,49 @@ bool ExclusiveFile::IsStandardOutput() const {
          info.nFileIndexHigh == handle_->index_high && info.nFileIndexLow == handle_->index_low;
 }
 
+namespace {
+
+bool IsConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
+}
+
+// A console shows characters in its own code page, not bytes: UTF-16 for it.
+int WriteConsoleText(HANDLE handle, std::string_view utf8) {
+  // Each call converts and writes whole lines: a split character would be
+  // lost. A byte that is no UTF-8 shows as U+FFFD; a NUL (-0) is written.
+  if (utf8.size() > kLargestCall) {
+    return ERROR_WRITE_FAULT;  // never one piece of lines: they are flushed in far smaller ones
+  }
+  const int size = static_cast<int>(utf8.size());
+  std::wstring text(utf8.size(), L'\0');
+  text.resize(static_cast<std::size_t>(
+      size == 0 ? 0 : ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, text.data(), size)));
+  std::wstring_view left = text;
+  while (!left.empty()) {
+    // Older consoles refuse a call much over 64 KiB.
+    constexpr std::size_t kLargestConsoleCall = 16 * 1024;
+    DWORD written = 0;
+    if (!::WriteConsoleW(handle, left.data(),
+                         static_cast<DWORD>(std::min(left.size(), kLargestConsoleCall)), &written,
+                         nullptr)) {
+      return Reason();
+    }
+    if (written == 0) {
+      return ERROR_WRITE_FAULT;
+    }
+    left.remove_prefix(written);
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool IsCharacterConsole(Stream stream) {
+  return IsConsole(
+      ::GetStdHandle(stream == Stream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE));
+}
+
 int WriteAll(Stream stream, std::string_view bytes) {
   while (!bytes.empty()) {
     const HANDLE handle =
@@ -129,6 +172,9 @@ int WriteAll(Stream stream, std::string_view bytes) {
     }
     if (handle == INVALID_HANDLE_VALUE) {
       return Reason();
+    }
+    if (IsConsole(handle)) {
+      return WriteConsoleText(handle, bytes);
     }
     DWORD written = 0;
     if (!::WriteFile(handle, bytes.data(), static_cast<DWORD>(std::min(bytes.size(), kLargestCall)),

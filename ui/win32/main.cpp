@@ -1,8 +1,10 @@
 #include "os/command_line.h"
+#include "os/library_search.h"
 #include "ui/win32/Unit1.h"
 #include "win32/application.h"
 
 int main(int argc, char* argv[]) {
+  marrowick::LimitLibrarySearch();
   // UTF-8 from the system's UTF-16 command line: every file name spelled.
   const std::vector<std::string> arguments = marrowick::CommandLineArguments(argc, argv);
   std::vector<const char*> words;

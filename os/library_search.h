@@ -1,0 +1,12 @@
+// Where the system may look for the libraries a program loads by name.
+#pragma once
+
+namespace marrowick {
+
+// Called first thing in main, before any window: from then on a library
+// loaded by name, by the program or by a system library on its behalf, comes
+// from the system's own folder, never from the program's folder or the
+// current one, where anyone who can drop a file beside a download can put one.
+void LimitLibrarySearch();
+
+}  // namespace marrowick

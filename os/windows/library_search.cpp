@@ -1,0 +1,27 @@
+#include "os/library_search.h"
+
+#include <windows.h>
+
+namespace marrowick {
+
+void LimitLibrarySearch() {
+  // Takes the current folder out of the search on every Windows.
+  ::SetDllDirectoryW(L"");
+  // System32 alone, the program's folder included in what is left out. From
+  // Windows 8 on, and on Windows 7 with its loader update (KB2533623); on
+  // one without it, every library the program loads itself still goes by
+  // its full path.
+  using SetDefault = BOOL(WINAPI*)(DWORD);
+  const HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
+  if (kernel == nullptr) {
+    return;
+  }
+  // Through the one function type a conversion may go by.
+  const auto set_default = reinterpret_cast<SetDefault>(
+      reinterpret_cast<void (*)()>(::GetProcAddress(kernel, "SetDefaultDllDirectories")));
+  if (set_default != nullptr) {
+    set_default(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  }
+}
+
+}  // namespace marrowick
