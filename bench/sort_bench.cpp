@@ -47,7 +47,7 @@ void BM_Sort(benchmark::State& state) {
   marrowick::SortThreads threads;
   threads.most = static_cast<unsigned>(state.range(1));
   std::vector<marrowick::LineStore::Position> ids;
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     state.PauseTiming();
     const marrowick::LineStore& store = Store(lines, ids);
     state.ResumeTiming();
