@@ -512,7 +512,9 @@ class KeyedSort {
     for (std::size_t done = 0; done < count;) {
       const std::size_t end = std::min(count, done + kDiscardEvery);
       for (std::size_t i = done; i < end; ++i) {
-        ids[i] = keyed[i].position;
+        // Rows may be read from the pulse meanwhile, while helpers write
+        // theirs: each id is written whole.
+        std::atomic_ref<Id>(ids[i]).store(keyed[i].position, std::memory_order_relaxed);
       }
       stepper_.Step(end - done);
       if (discard) {
