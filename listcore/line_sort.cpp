@@ -548,12 +548,14 @@ std::size_t BinOf(std::uint64_t key) {
 // The threads of the last keyed sort.
 std::atomic<unsigned> last_sort_threads{1};
 
-// Sorts `count` ids keyed with `code` from `shared` on, on `team`'s threads:
-// the keys are counted by their first bits, each thread its share, then
-// written straight into buckets of neighbouring bins, a bucket's keys in
-// the order of their lines. Each bucket is then sorted by whichever thread
-// is free, and since the buckets are in key order the sorted buckets are the
-// sorted keys, with no pass to join them. Returns in `keyed` the sorted keys.
+// Sorts the `count` ids at `first`, keyed with `code` from `shared` on, on
+// `team`'s threads. Each thread counts the keys of its share by their first
+// bits (in `bins`); the bins made into buckets (`bucket_of`), it keys its
+// share again, straight into its place in each bucket: keying twice costs
+// less than the memory of holding the keys and the ids at once. Each bucket
+// is then sorted by whichever thread is free. The buckets being in key order,
+// the sorted buckets are the sorted keys, with no pass to join them; their
+// ids go back to `first`.
 void SortShared(Id* first, std::size_t count, const LineStore& store, const KeyCode& code,
                 std::size_t shared, Keyed* keyed, bool discard, Team& team,
                 LargeArray<std::uint32_t>& bins, LargeArray<std::uint16_t>& bucket_of) {
