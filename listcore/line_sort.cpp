@@ -251,6 +251,8 @@ class Team {
       } catch (const std::bad_alloc&) {
         left_here.push_back(i);
       }
+      // Starting a thread can take a while where the system is busy.
+      Pulse(pulse_);
     }
     most_at_once_ = std::max(most_at_once_,
                              static_cast<unsigned>(helpers.size() + (left_here.empty() ? 0 : 1)));
