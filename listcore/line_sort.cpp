@@ -195,26 +195,28 @@ void RadixSortKeys(Keyed* from, Keyed* to, int digit, std::uint64_t varying, Ste
   }
 }
 
-// The threads a sort's passes run on: helpers started for each pass, one a
-// task, while the caller waits and pulses. Waiting, the caller is soon given
-// a processor again whenever it wakes, however busy the machine; sharing the
-// work, it would wait its turn among the helpers, and a pulse with it. A
-// helper that can't be started (at a limit on threads, in a job object, short
-// of address space for its stack) leaves its task to the caller, which runs it
-// pulsing as it goes: fewer threads, the same work.
+const std::function<void()>& NoPulse() {
+  static const std::function<void()> none;
+  return none;
+}
+
+// The threads a sort's passes run on: the caller's, which pulses, and helpers
+// started for each pass. A helper that can't be started (at a limit on
+// threads, in a job object, short of address space for its stack) leaves its
+// task to the caller, which runs it after its own: fewer threads, the same
+// work.
 class Team {
  public:
   Team(const SortThreads& threads, unsigned size, const std::function<void()>& pulse, Stepper& here)
       : threads_(threads), size_(size), pulse_(pulse), here_(here) {}
 
   unsigned Size() const { return size_; }
-  // The most threads that worked in one pass at once, the caller's included
-  // when it ran a task.
+  // The most threads that ran one pass at once, the caller's included.
   unsigned MostAtOnce() const { return most_at_once_; }
 
-  // Runs task(i, steps) for each i below Size(), those left over here with the
-  // pulsing steps; returns once every task is done, rethrowing the first
-  // failure then. Meanwhile the pulse keeps running.
+  // Runs task(i, steps) for each i below Size(), task 0 and those left over
+  // here with the pulsing steps; returns once every task is done, rethrowing
+  // the first failure then. Meanwhile the pulse keeps running.
   template <typename Task>
   void Run(const Task& task) {
     std::vector<std::exception_ptr> failed(size_);
@@ -225,18 +227,11 @@ class Team {
     std::mutex mutex;
     std::condition_variable finished;
     std::size_t done = 0;
-    bool stepped = false;
-    // A helper's steps wake the caller to pulse, as its own steps would.
-    const std::function<void()> nudge = [&mutex, &finished, &stepped] {
-      const std::lock_guard<std::mutex> lock(mutex);
-      stepped = true;
-      finished.notify_one();
-    };
-    for (unsigned i = 0; i < size_; ++i) {
-      auto work = [&task, &failed, &mutex, &finished, &done, &nudge, i] {
-        Stepper steps(nudge);
+    for (unsigned i = 1; i < size_; ++i) {
+      auto work = [&task, &failed, &mutex, &finished, &done, i] {
+        Stepper quiet(NoPulse());
         try {
-          task(i, steps);
+          task(i, quiet);
         } catch (...) {
           failed[i] = std::current_exception();
         }
@@ -254,26 +249,22 @@ class Team {
       // Starting a thread can take a while where the system is busy.
       Pulse(pulse_);
     }
-    most_at_once_ = std::max(most_at_once_,
-                             static_cast<unsigned>(helpers.size() + (left_here.empty() ? 0 : 1)));
-    for (const unsigned i : left_here) {
-      try {
+    most_at_once_ = std::max(most_at_once_, static_cast<unsigned>(helpers.size() + 1));
+    try {
+      task(0, here_);
+      for (const unsigned i : left_here) {
         task(i, here_);
-      } catch (...) {
-        failed[i] = std::current_exception();
-        break;
       }
+    } catch (...) {
+      failed[0] = std::current_exception();
     }
-    // A pulse for the helpers' steps, or each millisecond while none comes;
-    // woken by the last helper to finish, not a millisecond later.
+    // Woken by the last helper to finish, not a millisecond later.
     std::unique_lock<std::mutex> lock(mutex);
     while (done < helpers.size()) {
-      stepped = false;
       lock.unlock();
       Pulse(pulse_);
       lock.lock();
-      finished.wait_for(lock, std::chrono::milliseconds(1),
-                        [&] { return stepped || done == helpers.size(); });
+      finished.wait_for(lock, std::chrono::milliseconds(1), [&] { return done == helpers.size(); });
     }
     lock.unlock();
     for (std::thread& helper : helpers) {
@@ -724,7 +715,7 @@ void SortLineIds(Id* first, Id* last, const LineStore& store,
   auto size = static_cast<unsigned>(std::min<std::size_t>(
       {most, kMostThreads, count >= kSharedFrom ? count / kLinesPerThread : 1}));
   while (size > 1 &&
-         !scratch_fits(count * sizeof(Keyed) + size * kHelperStackBytes + kKeptStacksBytes)) {
+         !scratch_fits(count * sizeof(Keyed) + (size - 1) * kHelperStackBytes + kKeptStacksBytes)) {
     size /= 2;
   }
   Stepper here_steps(pulse);

@@ -15,8 +15,8 @@ inline constexpr std::uint64_t kSortBytesPerLine = 12;
 
 // Which threads a sort may share its work with.
 struct SortThreads {
-  // At most this many working at once; 0: one per processor this process
-  // may run on.
+  // At most this many, the caller's included; 0: one per processor this
+  // process may run on.
   unsigned most = 0;
   // Starts a thread running `work`, or throws std::system_error when it can't
   // (as std::thread does); empty: std::thread. Tests make it fail.
@@ -28,11 +28,10 @@ struct SortThreads {
 // ids of equal lines stay in that order. The keyed sort takes
 // kSortBytesPerLine scratch bytes per id when `scratch_fits(bytes)` agrees;
 // otherwise it sorts in place, slower but needing nothing. A big keyed sort
-// hands its work to helper threads, which only read `store`, and waits; a
-// helper that can't be started leaves its share to the caller. `pulse`, when
-// set, is called now and then (a few times a millisecond at most for each
-// thread at work), on the calling thread only, so that whoever waits can keep
-// a window answering. When
+// shares its work with helper threads, which only read `store`; a helper
+// that can't be started leaves its share to the others. `pulse`, when set, is
+// called now and then (a few times a millisecond at most), on the calling
+// thread only, so that whoever waits can keep a window answering. When
 // `ids_unread`, no one reads the ids until it returns, so their memory is
 // given back while the keys hold them.
 void SortLineIds(LineStore::Position* first, LineStore::Position* last, const LineStore& store,
@@ -40,7 +39,8 @@ void SortLineIds(LineStore::Position* first, LineStore::Position* last, const Li
                  const std::function<void()>& pulse, bool ids_unread = false,
                  const SortThreads& threads = {});
 
-// The most threads the last keyed sort of this process worked on at once.
+// The threads the last keyed sort of this process ran on at once, the
+// caller's included.
 unsigned LastSortThreads();
 
 }  // namespace marrowick

@@ -500,17 +500,15 @@ TEST_P(SortThreadsTest, SortsAsAStableSortWithCompareLines) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Threads, SortThreadsTest,
-                         testing::Values(ThreadCase{"One", 1, 0, 0, 1},
-                                         ThreadCase{"Two", 2, 0, 0, 2},
-                                         ThreadCase{"Three", 3, 0, 0, 3},
-                                         ThreadCase{"Sixteen", 16, 0, 0, 16},
-                                         // Each pass starts eight helpers: the same one fails in
-                                         // every pass, and the caller takes its share.
-                                         ThreadCase{"OneHelperNeverStarts", 8, 8, 2, 8},
-                                         ThreadCase{"OnlyTheFirstPassGetsAHelper", 2, 1, 1, 2},
-                                         ThreadCase{"NoHelperStarts", 8, 1, 0, 1}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Threads, SortThreadsTest,
+    testing::Values(ThreadCase{"One", 1, 0, 0, 1}, ThreadCase{"Two", 2, 0, 0, 2},
+                    ThreadCase{"Three", 3, 0, 0, 3}, ThreadCase{"Sixteen", 16, 0, 0, 16},
+                    // Each pass starts seven helpers: the same one fails in every pass.
+                    ThreadCase{"OneHelperNeverStarts", 8, 7, 2, 7},
+                    ThreadCase{"OnlyTheFirstPassGetsAHelper", 2, 1, 1, 2},
+                    ThreadCase{"NoHelperStarts", 8, 1, 0, 1}),
+    [](const auto& info) { return info.param.name; });
 
 constexpr int kLargeSort = 200'000;
 
