@@ -1,6 +1,7 @@
 #include "listcore/line_list.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <new>
 #include <stdexcept>
@@ -171,7 +172,9 @@ std::string_view LineList::Line(int row) const {
     return {};
   }
   Settle();
-  return store_.Line(order_[static_cast<std::size_t>(row)]);
+  // Read whole: during a pulse, the sort's helpers may be writing the ids.
+  return store_.Line(
+      std::atomic_ref<Id>(order_[static_cast<std::size_t>(row)]).load(std::memory_order_relaxed));
 }
 
 void LineList::CheckRoomForCopy(std::uint64_t most_chars) const {

@@ -5,16 +5,20 @@
 #include <atomic>
 #include <bit>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <exception>
+#include <mutex>
 #include <new>
 #include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "listcore/line_order.h"
 #include "os/large_array.h"
+#include "os/processors.h"
 
 namespace marrowick {
 
@@ -62,17 +66,6 @@ class Stepper {
       stepped_ = 0;
       Pulse(*pulse_);
     }
-  }
-  // Runs `work` with these steps calling `pulse`: a helper's share, when it
-  // runs on the pulsing thread after all.
-  template <typename Work>
-  void PulsingWith(const std::function<void()>& pulse, Work&& work) {
-    struct Restore {
-      Stepper& stepper;
-      const std::function<void()>* own;
-      ~Restore() { stepper.pulse_ = own; }
-    } restore{*this, std::exchange(pulse_, &pulse)};
-    work();
   }
 
  private:
@@ -202,47 +195,118 @@ void RadixSortKeys(Keyed* from, Keyed* to, int digit, std::uint64_t varying, Ste
   }
 }
 
-// Runs `main` here and `other` on a second thread, when one can be had, and
-// returns when both are done; the pulse keeps running meanwhile. Without a
-// thread (at a memory limit, say) `other` runs here after `main`, its steps
-// (`other_steps`) pulsing.
-template <typename Main, typename Other>
-void BothAtOnce(Main&& main, Other&& other, const std::function<void()>& pulse,
-                Stepper& other_steps) {
-  std::atomic<bool> done{false};
-  std::exception_ptr failed;
-  std::thread helper;
-  try {
-    helper = std::thread([&] {
+const std::function<void()>& NoPulse() {
+  static const std::function<void()> none;
+  return none;
+}
+
+// The threads a sort's passes run on: the caller's, which pulses, and helpers
+// started for each pass. A helper that can't be started (at a limit on
+// threads, in a job object, short of address space for its stack) leaves its
+// task to the caller, which runs it after its own: fewer threads, the same
+// work.
+class Team {
+ public:
+  Team(const SortThreads& threads, unsigned size, const std::function<void()>& pulse, Stepper& here)
+      : threads_(threads), size_(size), pulse_(pulse), here_(here) {}
+
+  unsigned Size() const { return size_; }
+  // The most threads that ran one pass at once, the caller's included.
+  unsigned MostAtOnce() const { return most_at_once_; }
+
+  // Runs task(i, steps) for each i below Size(), task 0 and those left over
+  // here with the pulsing steps; returns once every task is done, rethrowing
+  // the first failure then. Meanwhile the pulse keeps running.
+  template <typename Task>
+  void Run(const Task& task) {
+    std::vector<std::exception_ptr> failed(size_);
+    std::vector<std::thread> helpers;
+    std::vector<unsigned> left_here;
+    helpers.reserve(size_);
+    left_here.reserve(size_);
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::size_t done = 0;
+    for (unsigned i = 1; i < size_; ++i) {
+      auto work = [&task, &failed, &mutex, &finished, &done, i] {
+        Stepper quiet(NoPulse());
+        try {
+          task(i, quiet);
+        } catch (...) {
+          failed[i] = std::current_exception();
+        }
+        const std::lock_guard<std::mutex> lock(mutex);
+        ++done;
+        finished.notify_one();
+      };
       try {
-        other();
-      } catch (...) {
-        failed = std::current_exception();
+        helpers.push_back(threads_.start ? threads_.start(work) : std::thread(work));
+      } catch (const std::system_error&) {
+        left_here.push_back(i);
+      } catch (const std::bad_alloc&) {
+        left_here.push_back(i);
       }
-      done = true;
-    });
-  } catch (const std::system_error&) {
-    main();
-    other_steps.PulsingWith(pulse, other);
-    return;
+      // Starting a thread can take a while where the system is busy.
+      Pulse(pulse_);
+    }
+    most_at_once_ = std::max(most_at_once_, static_cast<unsigned>(helpers.size() + 1));
+    try {
+      task(0, here_);
+      for (const unsigned i : left_here) {
+        task(i, here_);
+      }
+    } catch (...) {
+      failed[0] = std::current_exception();
+    }
+    // Woken by the last helper to finish, not a millisecond later.
+    std::unique_lock<std::mutex> lock(mutex);
+    while (done < helpers.size()) {
+      lock.unlock();
+      Pulse(pulse_);
+      lock.lock();
+      finished.wait_for(lock, std::chrono::milliseconds(1), [&] { return done == helpers.size(); });
+    }
+    lock.unlock();
+    for (std::thread& helper : helpers) {
+      helper.join();
+    }
+    for (const std::exception_ptr& failure : failed) {
+      if (failure) {
+        std::rethrow_exception(failure);
+      }
+    }
   }
-  main();
-  while (!done) {
-    Pulse(pulse);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  helper.join();
-  if (failed) {
-    std::rethrow_exception(failed);
-  }
+
+ private:
+  const SortThreads& threads_;
+  unsigned size_;
+  const std::function<void()>& pulse_;
+  Stepper& here_;
+  unsigned most_at_once_ = 1;
+};
+
+// Share `share` of `shares` of `count` items, for passes that go through them
+// in order: [first, second).
+std::pair<std::size_t, std::size_t> Share(std::size_t count, unsigned share, unsigned shares) {
+  const auto at = [&](unsigned s) {
+    return static_cast<std::size_t>(std::uint64_t{count} * s / shares);
+  };
+  return {at(share), at(share + 1)};
 }
 
 // Ids and keys are given back this many at a time once done with.
 constexpr std::size_t kDiscardEvery = std::size_t{1} << 16;
 
-// Sorts this many lines or more on two threads: below, starting one costs
-// more than it saves.
-constexpr std::size_t kTwoThreadsFrom = std::size_t{1} << 16;
+// Sorts this many lines or more on several threads, each with this many at
+// least: below, starting one costs more than it saves.
+constexpr std::size_t kSharedFrom = std::size_t{1} << 16;
+constexpr std::size_t kLinesPerThread = std::size_t{1} << 14;
+constexpr unsigned kMostThreads = 64;  // and so at most 257 buckets
+// Each helper maps a stack (8 MiB is Linux's default), and the C library
+// keeps a few of those for later threads once they end: so helpers are taken
+// only where their stacks, and those kept, still leave the window's reserve.
+constexpr std::uint64_t kHelperStackBytes = std::uint64_t{8} << 20;
+constexpr std::uint64_t kKeptStacksBytes = std::uint64_t{64} << 20;
 
 // How a key holds a line's bytes: each by the rank of its folded value among
 // those of the bytes up to the highest one stored, in as few bits as the
@@ -297,13 +361,14 @@ struct KeyCode {
   }
 };
 
-// The highest byte of the store, a block at a time: every line's bytes are at
-// most this.
-std::uint8_t HighestByte(const LineStore& store, Stepper& stepper) {
+// The highest byte of the store's bytes [from, to), a block at a time: every
+// line's bytes are at most that of all of them.
+std::uint8_t HighestByte(const LineStore& store, std::size_t from, std::size_t to,
+                         Stepper& stepper) {
   constexpr std::size_t kBlock = std::size_t{1} << 18;
   std::uint8_t highest = 0;
-  for (std::size_t at = 0; at < store.Bytes(); at += kBlock) {
-    highest = std::max(highest, store.HighestByte(at, std::min(store.Bytes(), at + kBlock)));
+  for (std::size_t at = from; at < to; at += kBlock) {
+    highest = std::max(highest, store.HighestByte(at, std::min(to, at + kBlock)));
     stepper.Step(kBlock / 16);  // a byte is looked at in far less time than a line
   }
   return highest;
@@ -366,11 +431,6 @@ class KeyedSort {
   void Sort(Keyed* from, Keyed* to, int digit, std::uint64_t varying, std::size_t offset) {
     RadixSortKeys(from, to, digit, varying, stepper_);
     Refine(from, to, offset);
-  }
-
-  // The first pass of Sort(), for sharing out its buckets.
-  Buckets Partition(Keyed* from, Keyed* to, std::uint64_t varying) {
-    return marrowick::Partition(from, to, 0, varying, stepper_);
   }
 
   // Orders [from, to) by key, equal keys by position: the order of lines
@@ -454,7 +514,9 @@ class KeyedSort {
     for (std::size_t done = 0; done < count;) {
       const std::size_t end = std::min(count, done + kDiscardEvery);
       for (std::size_t i = done; i < end; ++i) {
-        ids[i] = keyed[i].position;
+        // Rows may be read from the pulse meanwhile, while helpers write
+        // theirs: each id is written whole.
+        std::atomic_ref<Id>(ids[i]).store(keyed[i].position, std::memory_order_relaxed);
       }
       stepper_.Step(end - done);
       if (discard) {
@@ -474,11 +536,153 @@ class KeyedSort {
   Stepper& stepper_;
 };
 
+// The first key bits the buckets a shared sort hands out are made on: enough
+// bins that room lines, alike for their first bytes, still fill many.
+constexpr int kBinBits = 16;
+constexpr std::size_t kBins = std::size_t{1} << kBinBits;
+// Buckets per thread: a few each, so that threads finishing early take more.
+constexpr std::size_t kBucketsPerThread = 4;
+
+std::size_t BinOf(std::uint64_t key) {
+  return static_cast<std::size_t>(key >> (64 - kBinBits));
+}
+
+// The threads of the last keyed sort.
+std::atomic<unsigned> last_sort_threads{1};
+
+// Sorts the `count` ids at `first`, keyed with `code` from `shared` on, on
+// `team`'s threads. Each thread counts the keys of its share by their first
+// bits (in `bins`); the bins made into buckets (`bucket_of`), it keys its
+// share again, straight into its place in each bucket: keying twice costs
+// less than the memory of holding the keys and the ids at once. Each bucket
+// is then sorted by whichever thread is free. The buckets being in key order,
+// the sorted buckets are the sorted keys, with no pass to join them; their
+// ids go back to `first`.
+void SortShared(Id* first, std::size_t count, const LineStore& store, const KeyCode& code,
+                std::size_t shared, Keyed* keyed, bool discard, Team& team,
+                LargeArray<std::uint32_t>& bins, LargeArray<std::uint16_t>& bucket_of) {
+  const unsigned shares = team.Size();
+  std::vector<std::uint64_t> any(shares, 0);
+  std::vector<std::uint64_t> all(shares, ~std::uint64_t{0});
+  team.Run([&](unsigned i, Stepper& steps) {
+    const auto [from, to] = Share(count, i, shares);
+    std::uint32_t* const counts = bins.data() + std::size_t{i} * kBins;
+    std::fill(counts, counts + kBins, 0);
+    std::uint64_t share_any = 0;
+    std::uint64_t share_all = ~std::uint64_t{0};
+    for (std::size_t done = from; done < to;) {
+      const std::size_t end = std::min(to, done + kDiscardEvery);
+      for (std::size_t j = done; j < end; ++j) {
+        const std::uint64_t key = code.KeyAt(store.Line(first[j]), shared);
+        ++counts[BinOf(key)];
+        share_any |= key;
+        share_all &= key;
+      }
+      steps.Step(end - done);
+      done = end;
+    }
+    any[i] = share_any;
+    all[i] = share_all;
+  });
+  std::uint64_t any_share = 0;
+  std::uint64_t all_shares = ~std::uint64_t{0};
+  for (unsigned i = 0; i < shares; ++i) {
+    any_share |= any[i];
+    all_shares &= all[i];
+  }
+  const std::uint64_t varying = any_share ^ all_shares;
+  const auto in_share = [&](unsigned i, std::size_t b) { return bins[std::size_t{i} * kBins + b]; };
+
+  // Neighbouring bins make a bucket until it holds its share of the lines; a
+  // bin holding more is a bucket alone.
+  const std::size_t target = std::max<std::size_t>(1, count / (kBucketsPerThread * shares));
+  std::vector<std::size_t> starts{0};  // bucket c is [starts[c], starts[c + 1])
+  std::vector<std::size_t> first_bin{0};
+  std::vector<std::size_t> last_bin;
+  std::size_t filling = 0;
+  for (std::size_t b = 0; b < kBins; ++b) {
+    bucket_of[b] = static_cast<std::uint16_t>(last_bin.size());
+    for (unsigned i = 0; i < shares; ++i) {
+      filling += in_share(i, b);
+    }
+    if (filling >= target || (b + 1 == kBins && filling > 0)) {
+      starts.push_back(starts.back() + filling);
+      last_bin.push_back(b);
+      first_bin.push_back(b + 1);
+      filling = 0;
+    }
+  }
+  const std::size_t buckets = last_bin.size();
+  // Where each share's keys of each bucket go: after those of the shares
+  // before it, so that a bucket keeps its lines' order.
+  std::vector<std::vector<std::size_t>> next(shares, std::vector<std::size_t>(buckets));
+  for (std::size_t c = 0; c < buckets; ++c) {
+    std::size_t at = starts[c];
+    for (unsigned i = 0; i < shares; ++i) {
+      next[i][c] = at;
+      for (std::size_t b = first_bin[c]; b <= last_bin[c]; ++b) {
+        at += in_share(i, b);
+      }
+    }
+  }
+  // Given back before the keys take their memory.
+  bins.Release();
+
+  team.Run([&](unsigned i, Stepper& steps) {
+    const auto [from, to] = Share(count, i, shares);
+    std::vector<std::size_t>& to_bucket = next[i];
+    for (std::size_t done = from; done < to;) {
+      const std::size_t end = std::min(to, done + kDiscardEvery);
+      for (std::size_t j = done; j < end; ++j) {
+        const std::uint64_t key = code.KeyAt(store.Line(first[j]), shared);
+        keyed[to_bucket[bucket_of[BinOf(key)]]++] = {key, first[j]};
+      }
+      steps.Step(end - done);
+      if (discard) {
+        DiscardMemory(first + done, (end - done) * sizeof(Id));
+      }
+      done = end;
+    }
+  });
+
+  // The biggest buckets first, so that none is left to sort alone at the end.
+  std::vector<std::size_t> order(buckets);
+  for (std::size_t c = 0; c < buckets; ++c) {
+    order[c] = c;
+  }
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return starts[a + 1] - starts[a] > starts[b + 1] - starts[b];
+  });
+  std::atomic<std::size_t> taken{0};
+  team.Run([&](unsigned, Stepper& steps) {
+    KeyedSort sort(store, code, steps);
+    for (std::size_t k = taken++; k < buckets; k = taken++) {
+      const std::size_t c = order[k];
+      Keyed* const from = keyed + starts[c];
+      Keyed* const to = keyed + starts[c + 1];
+      // Lines read in order (a file already sorted, or one line over and
+      // over) need no sort by key, only their ties looked into.
+      if (SortedBy(from, to, KeyedSort::ByKey, steps)) {
+        sort.Refine(from, to, shared + code.bytes);
+      } else {
+        // A bucket of one bin has its first key bytes alike.
+        const int digit = first_bin[c] == last_bin[c] ? kBinBits / 8 : 0;
+        sort.Sort(from, to, digit, varying, shared + code.bytes);
+      }
+    }
+  });
+
+  team.Run([&](unsigned i, Stepper& steps) {
+    const auto [from, to] = Share(count, i, shares);
+    KeyedSort(store, code, steps).Unkey(keyed + from, to - from, first + from, discard);
+  });
+}
+
 }  // namespace
 
 void SortLineIds(Id* first, Id* last, const LineStore& store,
                  const std::function<bool(std::uint64_t bytes)>& scratch_fits,
-                 const std::function<void()>& pulse, bool ids_unread) {
+                 const std::function<void()>& pulse, bool ids_unread, const SortThreads& threads) {
   const auto count = static_cast<std::size_t>(last - first);
   if (count < 2) {
     return;
@@ -506,87 +710,62 @@ void SortLineIds(Id* first, Id* last, const LineStore& store,
   }
   keyed.Extend(count);
 
-  // Big lists are scanned, keyed and sorted in two halves at once: this
-  // thread's, which pulses, and a helper's.
-  const bool two = count >= kTwoThreadsFrom;
-  const std::size_t half = two ? count / 2 : count;
-  const std::function<void()> no_pulse;
-  Stepper here_steps(pulse);
-  Stepper helper_steps(no_pulse);
-  const std::string_view head = store.Line(first[0]);
-  // The start every line shares, and the highest byte stored, which bounds
-  // the key's code; the helper finds that first, then looks at its half.
-  std::size_t shared = 0;
-  std::uint8_t highest = 0;
-  if (two) {
-    std::size_t other = 0;
-    BothAtOnce([&] { shared = SharedStart(store, head, first, half, here_steps); },
-               [&] {
-                 highest = HighestByte(store, helper_steps);
-                 other = SharedStart(store, head, first + half, count - half, helper_steps);
-               },
-               pulse, helper_steps);
-    shared = std::min(shared, other);
-  } else {
-    shared = SharedStart(store, head, first, count, here_steps);
-    highest = HighestByte(store, here_steps);
+  // Big lists are shared out among threads, one per processor at most.
+  const unsigned most = threads.most != 0 ? threads.most : UsableProcessors();
+  auto size = static_cast<unsigned>(std::min<std::size_t>(
+      {most, kMostThreads, count >= kSharedFrom ? count / kLinesPerThread : 1}));
+  while (size > 1 &&
+         !scratch_fits(count * sizeof(Keyed) + (size - 1) * kHelperStackBytes + kKeptStacksBytes)) {
+    size /= 2;
   }
-  const KeyCode code = KeyCode::For(highest);
-  KeyedSort here(store, code, here_steps);
-  KeyedSort helper(store, code, helper_steps);
-  std::uint64_t varying = 0;
+  Stepper here_steps(pulse);
+  Team team(threads, std::max(1U, size), pulse, here_steps);
+  const std::string_view head = store.Line(first[0]);
   // Where no one reads the ids meanwhile, the memory of those keyed is given
   // back as the keys take it, and the keys' as the ids come back: at its peak
   // the sort then holds the keys alone.
   const bool discard = ids_unread && count >= kDiscardEvery;
-  if (!two) {
-    varying = here.Fill(first, count, keyed.data(), shared, discard);
-  } else {
-    std::uint64_t other_varying = 0;
-    BothAtOnce([&] { varying = here.Fill(first, half, keyed.data(), shared, discard); },
-               [&] {
-                 other_varying =
-                     helper.Fill(first + half, count - half, keyed.data() + half, shared, discard);
-               },
-               pulse, helper_steps);
-    // Keys can vary between the halves too.
-    varying |= other_varying | (keyed[0].key ^ keyed[half].key);
+  // The shared sort's counts, in tables of their own so that their memory
+  // goes back to the system before the keys take theirs.
+  LargeArray<std::uint32_t> bins;
+  LargeArray<std::uint16_t> bucket_of;
+  if (team.Size() > 1 && TryReserve(bins, std::size_t{team.Size()} * kBins) &&
+      TryReserve(bucket_of, kBins)) {
+    bins.Extend(bins.capacity());
+    bucket_of.Extend(kBins);
+    // The start every line shares, and the highest byte stored, which bounds
+    // the key's code; each thread looks at its share of both.
+    std::vector<std::size_t> shared_of(team.Size());
+    std::vector<std::uint8_t> highest_of(team.Size());
+    team.Run([&](unsigned i, Stepper& steps) {
+      const auto [from, to] = Share(count, i, team.Size());
+      shared_of[i] = SharedStart(store, head, first + from, to - from, steps);
+      const auto [low, high] = Share(store.Bytes(), i, team.Size());
+      highest_of[i] = HighestByte(store, low, high, steps);
+    });
+    const std::size_t shared = *std::min_element(shared_of.begin(), shared_of.end());
+    const KeyCode code = KeyCode::For(*std::max_element(highest_of.begin(), highest_of.end()));
+    SortShared(first, count, store, code, shared, keyed.data(), discard, team, bins, bucket_of);
+    last_sort_threads = team.MostAtOnce();
+    return;
   }
+  last_sort_threads = 1;
+  const std::size_t shared = SharedStart(store, head, first, count, here_steps);
+  const KeyCode code = KeyCode::For(HighestByte(store, 0, store.Bytes(), here_steps));
+  KeyedSort here(store, code, here_steps);
+  const std::uint64_t varying = here.Fill(first, count, keyed.data(), shared, discard);
   // Lines read in order (a file already sorted, or one line over and over)
   // need no sort by key at all, only their ties looked into.
   if (SortedBy(keyed.begin(), keyed.end(), KeyedSort::ByKey, here_steps)) {
     here.Refine(keyed.begin(), keyed.end(), shared + code.bytes);
-  } else if (!two) {
+  } else {
     here.Sort(keyed.begin(), keyed.end(), 0, varying, shared + code.bytes);
-  } else {
-    // The first pass's buckets, shared out in two runs of about the same
-    // size; a run of equal keys never spans two buckets.
-    const Buckets buckets = here.Partition(keyed.begin(), keyed.end(), varying);
-    std::size_t split = 0;
-    while (split < 256 &&
-           buckets.starts[split + 1] - keyed.begin() <= static_cast<std::ptrdiff_t>(count / 2)) {
-      ++split;
-    }
-    const auto sort_buckets = [&](KeyedSort& sort, std::size_t low, std::size_t high) {
-      for (std::size_t b = low; b < high; ++b) {
-        sort.Sort(buckets.starts[b], buckets.starts[b + 1], buckets.digit + 1, varying,
-                  shared + code.bytes);
-      }
-    };
-    if (buckets.digit >= 8) {
-      here.Refine(keyed.begin(), keyed.end(), shared + code.bytes);  // every key ties
-    } else {
-      BothAtOnce([&] { sort_buckets(here, 0, split); }, [&] { sort_buckets(helper, split, 256); },
-                 pulse, helper_steps);
-    }
   }
-  if (two) {
-    BothAtOnce([&] { here.Unkey(keyed.data(), half, first, discard); },
-               [&] { helper.Unkey(keyed.data() + half, count - half, first + half, discard); },
-               pulse, helper_steps);
-  } else {
-    here.Unkey(keyed.data(), count, first, discard);
-  }
+  here.Unkey(keyed.data(), count, first, discard);
+}
+
+unsigned LastSortThreads() {
+  return last_sort_threads;
 }
 
 }  // namespace marrowick

@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <unordered_set>
 #include <utility>
@@ -421,6 +422,93 @@ TEST_P(SortPathsAgreeTest, EveryPathSortsAsAStableSortWithCompareLines) {
 
 INSTANTIATE_TEST_SUITE_P(Sets, SortPathsAgreeTest, testing::ValuesIn(LineSets()),
                          [](const auto& info) { return info.param.name; });
+
+// A sort shared out among threads, on every number of them and with helpers
+// that can't be started, gives what a plain stable sort gives: the buckets
+// the threads sort, the order of equal lines across the threads' shares, and
+// the work of a helper that never ran all show in the ids.
+struct ThreadCase {
+  std::string name;
+  unsigned most;
+  // Which calls to start a thread fail, counted from 0 over the whole sort:
+  // every `fail_every`th from `fail_from`, or none when 0.
+  unsigned fail_every;
+  unsigned fail_from;
+  unsigned threads;  // the most that ran at once
+  friend void PrintTo(const ThreadCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class SortThreadsTest : public testing::TestWithParam<ThreadCase> {};
+
+// Enough lines for sixteen threads to take a share each.
+constexpr int kSharedSort = 300'000;
+
+std::vector<std::pair<std::string, Lines>> SharedLineSets() {
+  std::mt19937 random(21);
+  std::vector<std::pair<std::string, Lines>> sets;
+  Lines rooms;
+  for (int i = 0; i < kSharedSort; ++i) {
+    // Copies in every case (equal lines in many shares), a few with NULs.
+    rooms.push_back(i % 50 == 0 ? "Room " + RandomBytes(random, kTricky, 12)
+                                : AnyCase(random, RoomLine(static_cast<int>(random() % 40'000))));
+  }
+  sets.emplace_back("room lines", rooms);
+  sets.emplace_back("room lines sorted", StableSorted(rooms));
+  // Lines alike for their first key bytes: the buckets' first bits all tie.
+  Lines alike;
+  for (int i = 0; i < kSharedSort; ++i) {
+    alike.push_back("Room 07: Kitchen" + AnyCase(random, RandomBytes(random, "ab", 3)));
+  }
+  sets.emplace_back("lines alike but for their ends", alike);
+  return sets;
+}
+
+TEST_P(SortThreadsTest, SortsAsAStableSortWithCompareLines) {
+  const ThreadCase& row = GetParam();
+  for (const auto& [name, lines] : SharedLineSets()) {
+    LineStore store;
+    Ids ids;
+    for (const auto& line : lines) {
+      ids.push_back(store.Append(line));
+    }
+    const Ids expected = StableSortedIds(ids, store);
+    unsigned starts = 0;
+    marrowick::SortThreads threads{
+        row.most, [&](std::function<void()> work) {
+          const unsigned call = starts++;
+          if (row.fail_every != 0 && call >= row.fail_from &&
+              (call - row.fail_from) % row.fail_every == 0) {
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                                    "thread");
+          }
+          return std::thread(std::move(work));
+        }};
+    int pulses = 0;
+    int elsewhere = 0;
+    const std::thread::id sorting = std::this_thread::get_id();
+    marrowick::SortLineIds(
+        ids.data(), ids.data() + ids.size(), store, [](std::uint64_t) { return true; },
+        [&] {
+          ++pulses;
+          elsewhere += std::this_thread::get_id() != sorting ? 1 : 0;
+        },
+        false, threads);
+    EXPECT_TRUE(SameIds(ids, expected, store)) << name;
+    EXPECT_EQ(marrowick::LastSortThreads(), row.threads) << name;
+    EXPECT_GT(pulses, 0) << name;
+    EXPECT_EQ(elsewhere, 0) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Threads, SortThreadsTest,
+    testing::Values(ThreadCase{"One", 1, 0, 0, 1}, ThreadCase{"Two", 2, 0, 0, 2},
+                    ThreadCase{"Three", 3, 0, 0, 3}, ThreadCase{"Sixteen", 16, 0, 0, 16},
+                    // Each pass starts seven helpers: the same one fails in every pass.
+                    ThreadCase{"OneHelperNeverStarts", 8, 7, 2, 7},
+                    ThreadCase{"OnlyTheFirstPassGetsAHelper", 2, 1, 1, 2},
+                    ThreadCase{"NoHelperStarts", 8, 1, 0, 1}),
+    [](const auto& info) { return info.param.name; });
 
 constexpr int kLargeSort = 200'000;
 

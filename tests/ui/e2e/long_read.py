@@ -46,7 +46,7 @@ def main():
 
         xdotool(name, "key", "space")
         started = time.monotonic()
-        time.sleep(0.5)
+        time.sleep(0.3)
         # Keys during the read: had they been taken, Tab would have moved the
         # focus to the path and "x" replaced it.
         xdotool(name, "key", "Tab", "x")
@@ -57,7 +57,8 @@ def main():
             token += 1
             if rooms.childCount == ROOMS:
                 break
-            time.sleep(0.2)
+            # Often: on many cores the read and its sort take under a second.
+            time.sleep(0.05)
         took = time.monotonic() - started
         print(f"read of {ROOMS} rooms: {took:.1f} s, {len(answers)} pings, slowest answer "
               f"{max((a for a in answers if a is not None), default=0):.3f} s", flush=True)
