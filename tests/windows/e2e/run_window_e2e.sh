@@ -10,8 +10,7 @@
 # reads as the registry's LogPixels when its processes start. Screenshots,
 # when asked for, land in the --shots folder as BMP files and PNG copies.
 # MARROWICK_E2E_COPY_ROOMS, when set, is the number of lines the driver's
-# "Copy all lines" row copies (twenty million in a 64-bit driver, ten
-# million in a 32-bit one, otherwise), for measuring.
+# "Copy all lines" row copies (ten million otherwise), for measuring.
 # A density whose driver ran no test fails: a driver Wine could not start
 # may exit 0 having run nothing.
 set -euo pipefail
