@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -679,17 +680,37 @@ TEST_F(Reading, CopyAllLinesOfTenMillionWhileTheWindowKeepsAnswering) {
 
   set_clipboard_text(L"stale");
   const DWORD stale = GetClipboardSequenceNumber();
+  // Which of the program's threads holds the clipboard open meanwhile,
+  // looked at every millisecond: a hand-over on the window's thread may
+  // still answer within the second here, as the system takes 400 MB in less.
+  DWORD program = 0;
+  GetWindowThreadProcessId(app.form(), &program);
+  std::atomic<bool> copied{false};
+  std::atomic<DWORD> opened_by{0};
+  std::thread look_at_opener([&] {
+    while (!copied) {
+      DWORD process = 0;
+      const HWND opener = GetOpenClipboardWindow();
+      const DWORD thread = opener ? GetWindowThreadProcessId(opener, &process) : 0;
+      if (opener && process == program && opened_by != app.thread())
+        opened_by = thread;
+      Sleep(1);
+    }
+  });
   // The list's menu: Copy, then Copy all lines.
-  ASSERT_TRUE(app.choose_from_list_menu(1)) << "no menu came up";
+  const bool menu = app.choose_from_list_menu(1);
   std::optional<Box> box;
   const Answers copying = watch_answers(
       app,
       [&] {
         // Handed over: the clipboard changed and is closed again.
-        return (box = app.wait_for_box(0ms)).has_value() || !app.running() ||
+        return !menu || (box = app.wait_for_box(0ms)).has_value() || !app.running() ||
                (GetClipboardSequenceNumber() != stale && GetOpenClipboardWindow() == nullptr);
       },
       300'000);
+  copied = true;
+  look_at_opener.join();
+  ASSERT_TRUE(menu) << "no menu came up";
   std::printf(
       "copy all lines of %d: read in %lu ms; copied in %lu ms, the slowest answer meanwhile %lu "
       "ms\n",
@@ -699,6 +720,9 @@ TEST_F(Reading, CopyAllLinesOfTenMillionWhileTheWindowKeepsAnswering) {
   ASSERT_TRUE(app.running());
   ASSERT_TRUE(copying.done) << "the clipboard did not change";
   EXPECT_LT(copying.slowest_ms, 1000u);
+  EXPECT_TRUE(opened_by != 0 && opened_by != app.thread())
+      << "the clipboard was never seen held by a thread of the program's but its window's ("
+      << opened_by << " seen, the window's " << app.thread() << ")";
   std::string difference = "no text";
   std::size_t size = 0;
   look_at_clipboard_text([&](const wchar_t* text, std::size_t n) {
