@@ -791,33 +791,6 @@ struct CloseCase {
   friend void PrintTo(const CloseCase& row, std::ostream* out) { *out << row.row; }
 };
 
-// Wine's X11 driver told, for the programs started meanwhile, that no window
-// manager handles their windows; as it was, after.
-class UnmanagedWindows {
- public:
-  UnmanagedWindows() {
-    DWORD size = sizeof before_;
-    had_ = RegGetValueW(HKEY_CURRENT_USER, kKey, L"Managed", RRF_RT_REG_SZ, nullptr, before_,
-                        &size) == ERROR_SUCCESS;
-    RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"Managed", REG_SZ, L"N", 2 * sizeof(wchar_t));
-  }
-  ~UnmanagedWindows() {
-    if (had_) {
-      RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"Managed", REG_SZ, before_,
-                      static_cast<DWORD>((wcslen(before_) + 1) * sizeof(wchar_t)));
-    } else {
-      RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, L"Managed");
-    }
-  }
-  UnmanagedWindows(const UnmanagedWindows&) = delete;
-  UnmanagedWindows& operator=(const UnmanagedWindows&) = delete;
-
- private:
-  static constexpr const wchar_t* kKey = L"Software\\Wine\\X11 Driver";
-  wchar_t before_[16] = {};
-  bool had_ = false;
-};
-
 class ClosingWhileReading : public Fresh, public testing::WithParamInterface<CloseCase> {};
 
 TEST_P(ClosingWhileReading, EndsTheProgramAtOnceWithStatusZero) {
@@ -827,10 +800,6 @@ TEST_P(ClosingWhileReading, EndsTheProgramAtOnceWithStatusZero) {
   }
   const CloseCase& row = GetParam();
   const std::wstring path = options().slow_share + L"\\hang\\" + row.file;
-  // No window manager runs on this display, and Wine, told that one manages
-  // its windows, waits 2 s at each hide for it to take the window down: the
-  // program's windows are its own here, as the display has them.
-  const UnmanagedWindows unmanaged;
   Marrowick app({}, "unlimited");
   ASSERT_EQ(app.unix_status("State").substr(0, 1), "S") << "no Unix process seen";
   app.set_path(path);
