@@ -250,22 +250,30 @@ void Marrowick::start(const std::wstring& command_line, bool unix, int show) {
   SendMessageTimeoutW(form_, WM_NULL, 0, 0, SMTO_NORMAL, 10000, nullptr);
 }
 
-long long Marrowick::unix_status_kb(const char* field) const {
+std::string Marrowick::unix_status(const char* field) const {
   if (unix_pid_ <= 0)
-    return -1;
+    return "";
   const std::wstring path = L"Z:\\proc\\" + std::to_wstring(unix_pid_) + L"\\status";
   HANDLE file =
       CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE)
-    return -1;
+    return "";
   std::string text(8192, '\0');
   DWORD got = 0;
   ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &got, nullptr);
   CloseHandle(file);
   text.resize(got);
   const std::string key = std::string("\n") + field + ":";
-  const auto at = text.find(key);
-  return at == std::string::npos ? -1 : std::atoll(text.c_str() + at + key.size());
+  auto at = text.find(key);
+  if (at == std::string::npos)
+    return "";
+  at = text.find_first_not_of(" \t", at + key.size());
+  return at == std::string::npos ? "" : text.substr(at, text.find('\n', at) - at);
+}
+
+long long Marrowick::unix_status_kb(const char* field) const {
+  const std::string value = unix_status(field);
+  return value.empty() ? -1 : std::atoll(value.c_str());
 }
 
 bool Marrowick::leave_address_space(std::uint64_t cap, std::uint64_t left) const {
@@ -301,6 +309,15 @@ Marrowick::~Marrowick() {
 
 bool Marrowick::running() const {
   return process_ && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
+}
+
+std::optional<DWORD> Marrowick::wait_for_exit(std::chrono::milliseconds timeout) const {
+  DWORD code = 0;
+  if (!process_ ||
+      WaitForSingleObject(process_, static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0 ||
+      !GetExitCodeProcess(process_, &code))
+    return std::nullopt;
+  return code;
 }
 
 HWND Marrowick::focus() const {
@@ -413,6 +430,27 @@ void Marrowick::drop(const std::vector<std::wstring>& paths) const {
 
 bool Marrowick::wait_for_count(int lines, std::chrono::milliseconds timeout) const {
   return wait_until([&] { return count() == lines; }, timeout);
+}
+
+bool Marrowick::choose_from_list_menu(int position) const {
+  // Posted while a command is still ending, the message is dropped as input:
+  // it is posted again until the menu comes.
+  HWND menu = nullptr;
+  for (int tries = 0; tries < 10 && !menu && running(); ++tries) {
+    PostMessageW(list(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list()), MAKELPARAM(-1, -1));
+    wait_until(
+        [&] {
+          menu = find_top_level(L"#32768", pid_);
+          return menu != nullptr;
+        },
+        2s);
+  }
+  if (!menu)
+    return false;
+  for (int i = 0; i <= position; ++i)
+    PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+  PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+  return true;
 }
 
 bool press_ok(const Box& box) {

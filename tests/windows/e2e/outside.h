@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cwchar>
 #include <optional>
 #include <string>
 #include <thread>
@@ -38,7 +39,8 @@ struct Options {
   int dpi = 96;            // the density the prefix was set to
   bool measure = false;    // print timings instead of testing
   // A share slow to answer, as \\HOST; empty: none. Its share "open" waits
-  // on the first look at each name, "read" on each file's first read.
+  // on the first look at each name, "read" on each file's first read, "hang"
+  // on it for longer than a read is waited for.
   std::wstring slow_share;
 };
 Options& options();
@@ -90,6 +92,11 @@ class Marrowick {
   HWND list() const { return GetDlgItem(form_, 3); }
   DWORD thread() const { return thread_; }
   bool running() const;
+  // Waits up to `timeout` for the process to end; its exit code once it has.
+  std::optional<DWORD> wait_for_exit(std::chrono::milliseconds timeout) const;
+  // A line of the Unix process's /proc status as written ("State", "Threads");
+  // empty when not known.
+  std::string unix_status(const char* field) const;
   // A line of the Unix process's /proc status, in kB ("VmPeak", "VmSize");
   // -1 when not known.
   long long unix_status_kb(const char* field) const;
@@ -120,6 +127,10 @@ class Marrowick {
   void drop(const std::vector<std::wstring>& paths) const;
   // Waits until the list holds `lines` lines; false on time-out.
   bool wait_for_count(int lines, std::chrono::milliseconds timeout) const;
+  // Opens the list's context menu as the Menu key does (WM_CONTEXTMENU at
+  // -1, -1) and chooses its entry at `position` with the menu's own keys:
+  // Down to it, Return. False when no menu came up.
+  bool choose_from_list_menu(int position) const;
 
  private:
   HANDLE process_ = nullptr;
@@ -146,7 +157,28 @@ std::vector<INPUT> key_press(WORD vk, bool ctrl = false);
 std::vector<INPUT> typed(const std::wstring& text);
 
 std::optional<std::wstring> clipboard_text();
+// Hands the clipboard's CF_UNICODETEXT to `look` where the system keeps it,
+// as characters and their count up to the terminating zero, without a copy:
+// a copy of all lines is hundreds of megabytes. False when there is none.
+template <typename Look>
+bool look_at_clipboard_text(Look look);
 void set_clipboard_text(const std::wstring& text);
+
+template <typename Look>
+bool look_at_clipboard_text(Look look) {
+  if (!wait_until([] { return OpenClipboard(nullptr) != FALSE; }, std::chrono::seconds(5)))
+    return false;
+  bool found = false;
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+      look(chars, wcsnlen(chars, GlobalSize(data) / sizeof(wchar_t)));
+      GlobalUnlock(data);
+      found = true;
+    }
+  }
+  CloseClipboard();
+  return found;
+}
 
 // Saves the screen's pixels inside `area` as a 24-bit BMP file.
 bool save_screen(const RECT& area, const std::wstring& path);

@@ -9,6 +9,8 @@
 # while) and kept; the Wine server is restarted for each density, which Wine
 # reads as the registry's LogPixels when its processes start. Screenshots,
 # when asked for, land in the --shots folder as BMP files and PNG copies.
+# MARROWICK_E2E_COPY_ROOMS, when set, is the number of lines the driver's
+# "Copy all lines" row copies (ten million otherwise), for measuring.
 # A density whose driver ran no test fails: a driver Wine could not start
 # may exit 0 having run nothing.
 set -euo pipefail
@@ -51,15 +53,17 @@ export WINEPREFIX="$prefix" WINEARCH="$arch" WINEDEBUG=-all WINEDLLOVERRIDES="ms
 xvfb_pid=""
 slow_pids=()
 slow_root=""
-# A share slow to answer, \\slowhost, for the driver: two FUSE file systems
+# A share slow to answer, \\slowhost, for the driver: three FUSE file systems
 # (tests/support/slow_fs.py) over one folder, mapped into the prefix as
 # shares: "open" waits 10 s on the first look at each name, "read" on each
-# file's first read. Made afresh for each density, as they only wait once.
+# file's first read, and "hang" 30 s on each file's first read, a host gone
+# for longer than anyone waits. Made afresh for each density, as they only
+# wait once.
 # Nothing where FUSE can't be had; the driver then skips its test, saying why.
 slow_fs="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../support" && pwd)/slow_fs.py"
 unmount_slow_share() {
   local share
-  for share in open read; do
+  for share in open read hang; do
     [ -n "$slow_root" ] && fusermount3 -u -z "$slow_root/$share" 2>/dev/null || true
   done
   for pid in "${slow_pids[@]}"; do
@@ -73,16 +77,21 @@ mount_slow_share() {
   [ -r /dev/fuse ] && command -v fusermount3 >/dev/null &&
     /usr/bin/python3 -c "import fuse" 2>/dev/null || return 1
   slow_root="$(mktemp -d)"
-  mkdir -p "$slow_root/source" "$slow_root/open" "$slow_root/read"
+  mkdir -p "$slow_root/source" "$slow_root/open" "$slow_root/read" "$slow_root/hang"
   # Rooms 12 Hall, 3 Cellar, 7 Attic, as the driver's three_rooms.
   printf 'HEADER..\x0c\xb7\x9e\x93\x93\xff\xff\xff\xff\xff\x03\xbc\x9a\x93\x93\x9e\x8d\xff\xff\xff\x07\xbe\x8b\x8b\x96\x9c\xff\xff\xff\xff\x00' \
     >"$slow_root/source/rooms.srb"
+  # One more file for each way of closing that the driver tries on "hang".
+  cp "$slow_root/source/rooms.srb" "$slow_root/source/rooms-2.srb"
+  cp "$slow_root/source/rooms.srb" "$slow_root/source/rooms-3.srb"
   /usr/bin/python3 "$slow_fs" "$slow_root/source" "$slow_root/open" 10 0 >/dev/null 2>&1 &
   slow_pids+=($!)
   /usr/bin/python3 "$slow_fs" "$slow_root/source" "$slow_root/read" 0 10 >/dev/null 2>&1 &
   slow_pids+=($!)
+  /usr/bin/python3 "$slow_fs" "$slow_root/source" "$slow_root/hang" 0 30 >/dev/null 2>&1 &
+  slow_pids+=($!)
   local share
-  for share in open read; do
+  for share in open read hang; do
     for _ in $(seq 100); do
       mountpoint -q "$slow_root/$share" && break
       sleep 0.1
@@ -92,6 +101,7 @@ mount_slow_share() {
   mkdir -p "$prefix/dosdevices/unc/slowhost"
   ln -sfn "$slow_root/open" "$prefix/dosdevices/unc/slowhost/open"
   ln -sfn "$slow_root/read" "$prefix/dosdevices/unc/slowhost/read"
+  ln -sfn "$slow_root/hang" "$prefix/dosdevices/unc/slowhost/hang"
 }
 # shellcheck disable=SC2317  # run by the trap
 cleanup() {

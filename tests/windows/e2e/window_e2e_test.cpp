@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -65,6 +68,20 @@ struct LargeBlock {
   std::string bytes;
   std::wstring first, last;
 };
+constexpr unsigned long long kLargeNames = 5429503678976ULL;  // 26^9
+// Room `i` of a large block: its name is the base-26 digits of a code, the
+// first letter the most significant.
+std::uint8_t large_number(int i) {
+  return static_cast<std::uint8_t>(10 + i % 90);
+}
+unsigned long long large_code(int i) {
+  // Multiplying by a number prime to 26 permutes the names: no two alike.
+  return (static_cast<unsigned long long>(i) * 7919ULL + 12345ULL) % kLargeNames;
+}
+void large_name(unsigned long long code, char* name) {
+  for (int k = 8; k >= 0; --k, code /= 26)
+    name[k] = static_cast<char>('a' + code % 26);
+}
 LargeBlock large_block(int rooms) {
   // Written straight into the block: millions of rooms as Room values would
   // take far more memory than the block.
@@ -72,7 +89,6 @@ LargeBlock large_block(int rooms) {
   block.bytes = encode_block({});
   block.bytes.pop_back();  // the closing byte goes after the rooms
   block.bytes.reserve(block.bytes.size() + static_cast<std::size_t>(rooms) * 10 + 1);
-  constexpr unsigned long long names = 5429503678976ULL;  // 26^9
   Room first{255, "~"}, last{0, ""};
   auto less = [](const Room& a, const Room& b) {
     return std::tie(a.number, a.name) < std::tie(b.number, b.name);
@@ -80,11 +96,8 @@ LargeBlock large_block(int rooms) {
   Room room;
   room.name.assign(9, 'a');
   for (int i = 0; i < rooms; ++i) {
-    // Multiplying by a number prime to 26 permutes the names: no two alike.
-    unsigned long long code = (static_cast<unsigned long long>(i) * 7919ULL + 12345ULL) % names;
-    for (int k = 8; k >= 0; --k, code /= 26)
-      room.name[k] = static_cast<char>('a' + code % 26);
-    room.number = static_cast<std::uint8_t>(10 + i % 90);
+    large_name(large_code(i), room.name.data());
+    room.number = large_number(i);
     block.bytes += static_cast<char>(room.number);
     for (char c : room.name)
       block.bytes += static_cast<char>(c ^ 0xFF);
@@ -97,6 +110,29 @@ LargeBlock large_block(int rooms) {
   block.first = room_line(first);
   block.last = room_line(last);
   return block;
+}
+
+// The lines of large_block(rooms) in sorted order, each as its number and
+// its name's code in one key: eight bytes a line where the lines themselves
+// would take gigabytes.
+std::vector<unsigned long long> large_block_order(int rooms) {
+  std::vector<unsigned long long> keys(static_cast<std::size_t>(rooms));
+  for (int i = 0; i < rooms; ++i)
+    keys[i] = large_number(i) * kLargeNames + large_code(i);
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+constexpr std::size_t kLargeLineChars = 18;  // "Room NN: " and nine letters
+void large_line(unsigned long long key, wchar_t* out) {
+  char narrow[kLargeLineChars + 1];
+  std::snprintf(narrow, sizeof narrow, "Room %.2u: ", static_cast<unsigned>(key / kLargeNames));
+  large_name(key % kLargeNames, narrow + 9);
+  std::copy(narrow, narrow + kLargeLineChars, out);
+}
+std::wstring large_line(unsigned long long key) {
+  std::wstring line(kLargeLineChars, L'\0');
+  large_line(key, line.data());
+  return line;
 }
 
 const LargeBlock& million_rooms() {
@@ -586,6 +622,117 @@ TEST_F(Reading, TenMillionRoomsListWhileTheWindowKeepsAnswering) {
   EXPECT_FALSE(app.wait_for_box(0ms));
 }
 
+// "Copy all lines" over ten million lines (MARROWICK_E2E_COPY_ROOMS others,
+// for measuring): the text takes seconds to build, and the system's own
+// hand-over of hundreds of megabytes to the clipboard as long again.
+// Throughout, the window answers within a second; then the clipboard holds
+// every line in the list's order, each ending in CR LF, and nothing else.
+int copy_rooms() {
+  const char* rooms = std::getenv("MARROWICK_E2E_COPY_ROOMS");
+  return rooms != nullptr && std::atoi(rooms) > 0 ? std::atoi(rooms) : 10'000'000;
+}
+
+// Where `text` first differs from the lines of `order`, each with CR LF;
+// empty when it is those lines and nothing more.
+std::string first_difference(const wchar_t* text, std::size_t size,
+                             const std::vector<unsigned long long>& order) {
+  constexpr std::size_t kChars = kLargeLineChars + 2;
+  wchar_t expected[kChars];
+  expected[kLargeLineChars] = L'\r';
+  expected[kLargeLineChars + 1] = L'\n';
+  std::size_t at = 0;
+  for (std::size_t row = 0; row < order.size(); ++row, at += kChars) {
+    large_line(order[row], expected);
+    if (size - at < kChars || std::wmemcmp(text + at, expected, kChars) != 0) {
+      const std::size_t shown = std::min(kChars, size - at);
+      std::string seen(text + at, text + at + shown);
+      for (char& c : seen)
+        c = c == '\r' ? '<' : c == '\n' ? '>' : c;
+      return "line " + std::to_string(row) + " is \"" + seen + "\" (<> CR LF)";
+    }
+  }
+  if (at != size)
+    return std::to_string(size - at) + " characters after the last line";
+  return "";
+}
+
+TEST_F(Reading, CopyAllLinesOfTenMillionWhileTheWindowKeepsAnswering) {
+  const int rooms = copy_rooms();
+  {
+    const LargeBlock block = large_block(rooms);
+    write_file(fixture(L"copy-all.srb"), block.bytes);
+  }
+  struct Cleanup {
+    ~Cleanup() { DeleteFileW(fixture(L"copy-all.srb").c_str()); }
+  } cleanup;
+  Marrowick app;
+  app.set_path(fixture(L"copy-all.srb"));
+  PostMessageW(app.button(), BM_CLICK, 0, 0);
+  const Answers reading = watch_answers(
+      app, [&] { return app.count() == rooms; }, 600'000);
+  ASSERT_EQ(app.count(), rooms) << "after " << reading.took_ms << " ms";
+  // The list's own order, tried at rows spread over it: the text is then
+  // compared with the order the block's rooms sort in.
+  const std::vector<unsigned long long> order = large_block_order(rooms);
+  for (int row : {0, 1, rooms / 3, rooms / 2, rooms - 2, rooms - 1}) {
+    ASSERT_EQ(app.line(row), large_line(order[row])) << "row " << row;
+  }
+
+  set_clipboard_text(L"stale");
+  const DWORD stale = GetClipboardSequenceNumber();
+  // Which of the program's threads holds the clipboard open meanwhile,
+  // looked at every millisecond: a hand-over on the window's thread may
+  // still answer within the second here, as the system takes 400 MB in less.
+  DWORD program = 0;
+  GetWindowThreadProcessId(app.form(), &program);
+  std::atomic<bool> copied{false};
+  std::atomic<DWORD> opened_by{0};
+  std::thread look_at_opener([&] {
+    while (!copied) {
+      DWORD process = 0;
+      const HWND opener = GetOpenClipboardWindow();
+      const DWORD thread = opener ? GetWindowThreadProcessId(opener, &process) : 0;
+      if (opener && process == program && opened_by != app.thread())
+        opened_by = thread;
+      Sleep(1);
+    }
+  });
+  // The list's menu: Copy, then Copy all lines.
+  const bool menu = app.choose_from_list_menu(1);
+  std::optional<Box> box;
+  const Answers copying = watch_answers(
+      app,
+      [&] {
+        // Handed over: the clipboard changed and is closed again.
+        return !menu || (box = app.wait_for_box(0ms)).has_value() || !app.running() ||
+               (GetClipboardSequenceNumber() != stale && GetOpenClipboardWindow() == nullptr);
+      },
+      300'000);
+  copied = true;
+  look_at_opener.join();
+  ASSERT_TRUE(menu) << "no menu came up";
+  std::printf(
+      "copy all lines of %d: read in %lu ms; copied in %lu ms, the slowest answer meanwhile %lu "
+      "ms\n",
+      rooms, static_cast<unsigned long>(reading.took_ms),
+      static_cast<unsigned long>(copying.took_ms), static_cast<unsigned long>(copying.slowest_ms));
+  ASSERT_FALSE(box) << "refused: " << testing::PrintToString(box->text);
+  ASSERT_TRUE(app.running());
+  ASSERT_TRUE(copying.done) << "the clipboard did not change";
+  EXPECT_LT(copying.slowest_ms, 1000u);
+  EXPECT_TRUE(opened_by != 0 && opened_by != app.thread())
+      << "the clipboard was never seen held by a thread of the program's but its window's ("
+      << opened_by << " seen, the window's " << app.thread() << ")";
+  std::string difference = "no text";
+  std::size_t size = 0;
+  look_at_clipboard_text([&](const wchar_t* text, std::size_t n) {
+    size = n;
+    difference = first_difference(text, n, order);
+  });
+  EXPECT_EQ(difference, "") << size << " characters on the clipboard";
+  EXPECT_EQ(size, order.size() * (kLargeLineChars + 2));
+}
+
 // A file on a share slow to answer (a host gone quiet): the open, or the
 // first read, waits 10 s on the file system, and meanwhile the window answers
 // the system's messages within a second; then the lines or the box come as
@@ -626,6 +773,99 @@ TEST_F(Reading, AShareSlowToAnswerLeavesTheWindowAnswering) {
     }
   }
 }
+
+// A close while a read waits 30 s inside the file system (a share whose host
+// is gone; "hang" holds each file's first read): asked for 2 s into the
+// read, it takes the window down within a second and ends the program
+// within two, with status 0, the read left where it waits. Each way of
+// closing reads a file of its own, which the share has not yet held.
+// The kernel waits out a read that a FUSE file system has taken, even for
+// a killed process: the last thread, in that read, holds the Unix process
+// (and so the Windows one, and its exit code) until the share answers. That
+// the program ended is seen in /proc meanwhile: its main thread gone, that
+// one thread left. Hence the launch through the Unix shell, for the pid.
+struct CloseCase {
+  const char* row;
+  const wchar_t* file;
+  void (*close)(const Marrowick& app);
+  friend void PrintTo(const CloseCase& row, std::ostream* out) { *out << row.row; }
+};
+
+class ClosingWhileReading : public Fresh, public testing::WithParamInterface<CloseCase> {};
+
+TEST_P(ClosingWhileReading, EndsTheProgramAtOnceWithStatusZero) {
+  if (options().slow_share.empty()) {
+    GTEST_SKIP() << "no slow share here: run_window_e2e.sh makes one with FUSE (Debian's "
+                    "python3-fuse and fuse3, and /dev/fuse)";
+  }
+  const CloseCase& row = GetParam();
+  const std::wstring path = options().slow_share + L"\\hang\\" + row.file;
+  Marrowick app({}, "unlimited");
+  ASSERT_EQ(app.unix_status("State").substr(0, 1), "S") << "no Unix process seen";
+  app.set_path(path);
+  const DWORD clicked = GetTickCount();
+  PostMessageW(app.button(), BM_CLICK, 0, 0);
+  const Answers waiting = watch_answers(
+      app, [] { return false; }, 2'000);
+  ASSERT_TRUE(app.running());
+  ASSERT_EQ(app.count(), 0) << "the read did not wait";
+  ASSERT_FALSE(app.wait_for_box(0ms));
+  EXPECT_LT(waiting.slowest_ms, 1000u);
+
+  const DWORD closed = GetTickCount();
+  row.close(app);
+  const bool gone = wait_until([&] { return !IsWindowVisible(app.form()); }, 5s);
+  const DWORD gone_ms = GetTickCount() - closed;
+  // The main thread a zombie, and besides it at most the thread that the
+  // file system holds ("Threads" counts the zombie until the last one goes).
+  const auto ended = [&] {
+    const std::string threads = app.unix_status("Threads");
+    return app.unix_status("State").substr(0, 1) == "Z" && !threads.empty() &&
+           std::atoi(threads.c_str()) <= 2;
+  };
+  const bool ended_soon = wait_until(ended, 5s);
+  const DWORD ended_ms = GetTickCount() - closed;
+  const std::optional<DWORD> exit_code = app.wait_for_exit(40s);
+  const DWORD exited_ms = GetTickCount() - clicked;
+  std::printf(
+      "%s 2 s into a hung read: the window gone after %lu ms, the program after %lu ms; its exit "
+      "code %ld once the share answered, %lu ms after the click\n",
+      row.row, static_cast<unsigned long>(gone_ms), static_cast<unsigned long>(ended_ms),
+      exit_code ? static_cast<long>(*exit_code) : -1L, static_cast<unsigned long>(exited_ms));
+  ASSERT_TRUE(gone) << "the window stayed";
+  EXPECT_LT(gone_ms, 1000u);
+  EXPECT_TRUE(ended_soon) << "the program did not end: " << app.unix_status("State") << ", "
+                          << app.unix_status("Threads") << " threads";
+  EXPECT_LT(ended_ms, 2000u);
+  ASSERT_TRUE(exit_code) << "the program did not end once the share answered";
+  EXPECT_EQ(*exit_code, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(HungRead, ClosingWhileReading,
+                         testing::Values(CloseCase{"CloseToTheMainWindow", L"rooms.srb",
+                                                   [](const Marrowick& app) {
+                                                     PostMessageW(app.form(), WM_CLOSE, 0, 0);
+                                                   }},
+                                         // As the task bar's entry closes the program, through its
+                                         // window.
+                                         CloseCase{"CloseToTheTaskBarEntry", L"rooms-2.srb",
+                                                   [](const Marrowick& app) {
+                                                     PostMessageW(app.application(), WM_CLOSE, 0,
+                                                                  0);
+                                                   }}));
+
+// Alt+F4 comes as keys, which a busy window drops with the rest of its input:
+// off until the busy state lets that close through.
+INSTANTIATE_TEST_SUITE_P(DISABLED_HungReadByKeys, ClosingWhileReading,
+                         testing::Values(CloseCase{
+                             "AltF4", L"rooms-3.srb", [](const Marrowick& app) {
+                               ASSERT_TRUE(bring_to_front(app.form()));
+                               std::vector<INPUT> keys = key_press(VK_F4);
+                               const std::vector<INPUT> alt = key_press(VK_MENU);
+                               keys.insert(keys.begin(), alt.front());
+                               keys.push_back(alt.back());
+                               send_keys(keys);
+                             }}));
 
 // The Wine process's address space capped (prlimit), then nearly all of it
 // taken from outside: the list runs out while four million rooms come in.
