@@ -1,5 +1,8 @@
 #include "win32/application.h"
 
+#include <system_error>
+#include <thread>
+
 #include "text/messages.h"
 #include "win32/text.h"
 
@@ -19,6 +22,23 @@ bool IsInput(const MSG& message) {
          m == WM_NCMOUSELEAVE || m == WM_SYSCOMMAND ||
          // Commands the forms post to themselves (a read after a drop).
          (m >= WM_APP && m <= 0xBFFF);
+}
+
+// What asks to close a window, which a busy window takes from the input it
+// otherwise drops: Alt+F4, the close button, the window menu's and the task
+// bar's Close.
+bool AsksToClose(const MSG& message) {
+  switch (message.message) {
+    case WM_SYSKEYDOWN:
+      return message.wParam == VK_F4;
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONUP:
+      return message.wParam == HTCLOSE;
+    case WM_SYSCOMMAND:
+      return (message.wParam & 0xFFF0) == SC_CLOSE;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -153,13 +173,27 @@ void Application::ShowException(const std::exception& error) {
 }
 
 void Application::EndNow() {
-  if (main_form_) {
-    ::ShowWindow(main_form_->Handle(), SW_HIDE);
-  }
-  ::ShowWindow(handle_, SW_HIDE);
   // Not ExitProcess: the libraries' detach code would run after the other
   // threads were stopped wherever they were, holding whatever lock they held.
-  ::TerminateProcess(::GetCurrentProcess(), 0);
+  const auto end = [] { ::TerminateProcess(::GetCurrentProcess(), 0); };
+  // The windows go first: a thread that the file system holds keeps the
+  // process, and what it has not destroyed, for as long as it waits. Under
+  // some window managers each destroy then waits for the manager to confirm
+  // it; the program ends shortly whatever they wait for.
+  try {
+    std::thread([end] {
+      constexpr DWORD kEndWithinMs = 200;
+      ::Sleep(kEndWithinMs);
+      end();
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: the destroys take what they take.
+  }
+  if (main_form_) {
+    ::DestroyWindow(main_form_->Handle());
+  }
+  ::DestroyWindow(handle_);
+  end();
 }
 
 void Application::LetEventsThrough() {
@@ -170,7 +204,7 @@ void Application::LetEventsThrough() {
       ::PostQuitMessage(static_cast<int>(message.wParam));
       return;
     }
-    if (IsInput(message)) {
+    if (IsInput(message) && !AsksToClose(message)) {
       continue;
     }
     ::TranslateMessage(&message);

@@ -841,31 +841,24 @@ TEST_P(ClosingWhileReading, EndsTheProgramAtOnceWithStatusZero) {
   EXPECT_EQ(*exit_code, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(HungRead, ClosingWhileReading,
-                         testing::Values(CloseCase{"CloseToTheMainWindow", L"rooms.srb",
-                                                   [](const Marrowick& app) {
-                                                     PostMessageW(app.form(), WM_CLOSE, 0, 0);
-                                                   }},
-                                         // As the task bar's entry closes the program, through its
-                                         // window.
-                                         CloseCase{"CloseToTheTaskBarEntry", L"rooms-2.srb",
-                                                   [](const Marrowick& app) {
-                                                     PostMessageW(app.application(), WM_CLOSE, 0,
-                                                                  0);
-                                                   }}));
-
-// Alt+F4 comes as keys, which a busy window drops with the rest of its input:
-// off until the busy state lets that close through.
-INSTANTIATE_TEST_SUITE_P(DISABLED_HungReadByKeys, ClosingWhileReading,
-                         testing::Values(CloseCase{
-                             "AltF4", L"rooms-3.srb", [](const Marrowick& app) {
-                               ASSERT_TRUE(bring_to_front(app.form()));
-                               std::vector<INPUT> keys = key_press(VK_F4);
-                               const std::vector<INPUT> alt = key_press(VK_MENU);
-                               keys.insert(keys.begin(), alt.front());
-                               keys.push_back(alt.back());
-                               send_keys(keys);
-                             }}));
+INSTANTIATE_TEST_SUITE_P(
+    HungRead, ClosingWhileReading,
+    testing::Values(
+        CloseCase{"CloseToTheMainWindow", L"rooms.srb",
+                  [](const Marrowick& app) { PostMessageW(app.form(), WM_CLOSE, 0, 0); }},
+        // As the task bar's entry closes the program, through its
+        // window.
+        CloseCase{"CloseToTheTaskBarEntry", L"rooms-2.srb",
+                  [](const Marrowick& app) { PostMessageW(app.application(), WM_CLOSE, 0, 0); }},
+        // Keys, which a busy window takes for a close only.
+        CloseCase{"AltF4", L"rooms-3.srb", [](const Marrowick& app) {
+                    ASSERT_TRUE(bring_to_front(app.form()));
+                    std::vector<INPUT> keys = key_press(VK_F4);
+                    const std::vector<INPUT> alt = key_press(VK_MENU);
+                    keys.insert(keys.begin(), alt.front());
+                    keys.push_back(alt.back());
+                    send_keys(keys);
+                  }}));
 
 // The Wine process's address space capped (prlimit), then nearly all of it
 // taken from outside: the list runs out while four million rooms come in.
