@@ -249,7 +249,8 @@ TEST(ListCopyBusyTest, CopyOfEveryLineRunsBusyAndLetsTheEventsThroughWhileItWrit
       << "after the writing";
   EXPECT_EQ(list.toolkit.said, (Said{"busy", "events", "events", "events", "events", "idle"}));
   EXPECT_FALSE(list.busy.IsBusy());
-  EXPECT_EQ(clipboard.text->size(), lines.size() * (lines[0].size() + marrowick::kLineEnd.size()));
+  EXPECT_EQ(clipboard.text.value_or(u"").size(),
+            lines.size() * (lines[0].size() + marrowick::kLineEnd.size()));
 }
 
 struct ForgetRow {

@@ -668,8 +668,8 @@ TEST_F(Reading, CopyAllLinesOfTenMillionWhileTheWindowKeepsAnswering) {
   Marrowick app;
   app.set_path(fixture(L"copy-all.srb"));
   PostMessageW(app.button(), BM_CLICK, 0, 0);
-  const Answers reading = watch_answers(
-      app, [&] { return app.count() == rooms; }, 600'000);
+  const auto listed = [&] { return app.count() == rooms; };
+  const Answers reading = watch_answers(app, listed, 600'000);
   ASSERT_EQ(app.count(), rooms) << "after " << reading.took_ms << " ms";
   // The list's own order, tried at rows spread over it: the text is then
   // compared with the order the block's rooms sort in.
@@ -805,8 +805,8 @@ TEST_P(ClosingWhileReading, EndsTheProgramAtOnceWithStatusZero) {
   app.set_path(path);
   const DWORD clicked = GetTickCount();
   PostMessageW(app.button(), BM_CLICK, 0, 0);
-  const Answers waiting = watch_answers(
-      app, [] { return false; }, 2'000);
+  const auto never = [] { return false; };
+  const Answers waiting = watch_answers(app, never, 2'000);
   ASSERT_TRUE(app.running());
   ASSERT_EQ(app.count(), 0) << "the read did not wait";
   ASSERT_FALSE(app.wait_for_box(0ms));
