@@ -9,4 +9,11 @@ namespace marrowick {
 // current one, where anyone who can drop a file beside a download can put one.
 void LimitLibrarySearch();
 
+#ifdef _WIN32
+// The system's own copy of the library `name`, loaded by its full path, as
+// a module handle (HMODULE); null where it can't be loaded. Never one beside
+// the program, which a bare name would find first without the limit above.
+void* LoadSystemLibrary(const wchar_t* name);
+#endif
+
 }  // namespace marrowick

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "os/library_search.h"
 #include "win32/text.h"
 
 namespace marrowick::win32 {
@@ -27,22 +28,11 @@ Function Find(HMODULE module, const char* name) {
                                  reinterpret_cast<void (*)()>(::GetProcAddress(module, name)));
 }
 
-// The system's own copy, by its full path: never one that lies in the
-// program's folder, which is searched first for a bare name.
-HMODULE LoadSystemLibrary(const wchar_t* name) {
-  wchar_t folder[MAX_PATH];
-  const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) {
-    return nullptr;
-  }
-  const std::wstring path = std::wstring(folder, length) + L"\\" + name;
-  return ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-}
-
 }  // namespace
 
 bool Announce(HWND window, std::string_view text) {
-  static const HMODULE core = LoadSystemLibrary(L"uiautomationcore.dll");
+  static const auto core =
+      static_cast<HMODULE>(marrowick::LoadSystemLibrary(L"uiautomationcore.dll"));
   static const auto host = Find<HostProviderFromHwnd>(core, "UiaHostProviderFromHwnd");
   static const auto raise = Find<RaiseNotificationEvent>(core, "UiaRaiseNotificationEvent");
   IUnknown* provider = nullptr;

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace marrowick {
 
 void LimitLibrarySearch() {
@@ -22,6 +24,16 @@ void LimitLibrarySearch() {
   if (set_default != nullptr) {
     set_default(LOAD_LIBRARY_SEARCH_SYSTEM32);
   }
+}
+
+void* LoadSystemLibrary(const wchar_t* name) {
+  wchar_t folder[MAX_PATH];
+  const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) {
+    return nullptr;
+  }
+  const std::wstring path = std::wstring(folder, length) + L"\\" + name;
+  return ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
 }  // namespace marrowick

@@ -11,7 +11,8 @@
 #include <shellapi.h>
 
 #include <cstdlib>
-#include <string>
+
+#include "os/library_search.h"
 
 // The slot's name: i686 decorates stdcall names with the argument bytes.
 #ifdef _WIN64
@@ -22,15 +23,8 @@
 
 namespace {
 
-// The system's copy, by its full path.
 HMODULE SystemLibrary(const wchar_t* library) {
-  wchar_t folder[MAX_PATH];
-  const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) {
-    return nullptr;
-  }
-  const std::wstring path = std::wstring(folder, length) + L"\\" + library;
-  return ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  return static_cast<HMODULE>(marrowick::LoadSystemLibrary(library));
 }
 
 // Through the one function type a conversion may go by.
