@@ -648,4 +648,29 @@ bool save_screen(const RECT& area, const std::wstring& path) {
   return true;
 }
 
+bool take_option(const char* word) {
+  Options& opts = options();
+  const std::string arg = word;
+  const auto value = [&](const char* name) -> const char* {
+    const std::size_t n = std::strlen(name);
+    return arg.compare(0, n, name) == 0 ? word + n : nullptr;
+  };
+  if (const char* v = value("--marrowick=")) {
+    opts.marrowick = windows_path(v);
+  } else if (const char* v = value("--shots=")) {
+    opts.shots = windows_path(v);
+  } else if (const char* v = value("--wine=")) {
+    opts.wine.assign(v, v + std::strlen(v));
+  } else if (const char* v = value("--dpi=")) {
+    opts.dpi = std::atoi(v);
+  } else if (const char* v = value("--slow-share=")) {
+    opts.slow_share = windows_path(v);
+  } else if (arg == "--measure") {
+    opts.measure = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace e2e

@@ -44,6 +44,9 @@ struct Options {
   std::wstring slow_share;
 };
 Options& options();
+// Takes one word of the runner's command line into options(); false for a
+// word that is none of its options.
+bool take_option(const char* word);
 
 // A Unix path as Wine's drive Z: shows it; a Windows path unchanged.
 std::wstring windows_path(const std::string& path);

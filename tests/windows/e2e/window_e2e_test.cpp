@@ -1219,24 +1219,7 @@ int main(int argc, char** argv) {
   SetProcessDPIAware();
   auto& opts = e2e::options();
   for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&](const char* name) -> const char* {
-      const std::size_t n = std::strlen(name);
-      return arg.compare(0, n, name) == 0 ? argv[i] + n : nullptr;
-    };
-    if (const char* v = value("--marrowick=")) {
-      opts.marrowick = e2e::windows_path(v);
-    } else if (const char* v = value("--shots=")) {
-      opts.shots = e2e::windows_path(v);
-    } else if (const char* v = value("--wine=")) {
-      opts.wine.assign(v, v + std::strlen(v));
-    } else if (const char* v = value("--dpi=")) {
-      opts.dpi = std::atoi(v);
-    } else if (const char* v = value("--slow-share=")) {
-      opts.slow_share = e2e::windows_path(v);
-    } else if (arg == "--measure") {
-      opts.measure = true;
-    } else {
+    if (!e2e::take_option(argv[i])) {
       std::fprintf(stderr, "unknown argument %s\n", argv[i]);
       return 2;
     }
