@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The layers as the tree shows them, checked:
 #  - each folder includes from its own layer and those below it only, and
-#    each window from its own stand-in (components/ for Qt, win32/);
+#    each window from its own stand-in (qt/ for Qt, win32/);
 #  - above the OS layer, only its public headers (os/*.h), never one of
 #    its implementations' own (os/linux/, os/windows/);
 #  - Qt appears in the window's folders only, and system headers in the OS
@@ -22,14 +22,14 @@ declare -A allowed=(
   [listcore]="listcore text os"
   [cli]="cli roomnames text os"
   [window_rules]="window_rules roomnames listcore text os"
-  [components]="components window_rules listcore text os"
+  [qt]="qt window_rules listcore text os"
   [win32]="win32 window_rules listcore text os"
-  [ui]="ui components win32 window_rules roomnames listcore text os"
+  [ui]="ui qt win32 window_rules roomnames listcore text os"
 )
 # Where Qt, and where the system's own headers, may be included. ui/ holds
-# both windows: Qt's, over components/, and in ui/win32/ Win32's, over win32/.
-qt_folders="components ui"
-system_folders="os/linux os/windows components ui win32"
+# both windows: in ui/qt/ Qt's, over qt/, and in ui/win32/ Win32's, over win32/.
+qt_folders="qt ui"
+system_folders="os/linux os/windows qt ui win32"
 system_headers='<(unistd|fcntl|poll|signal|dlfcn|pthread|malloc|windows|io)\.h>|<(sys|X11|xcb)/'
 
 for folder in "${!allowed[@]}"; do
@@ -49,12 +49,12 @@ for folder in "${!allowed[@]}"; do
       status=1
     fi
     # Each window over its own stand-in only.
-    if [[ "$file" == ui/win32/* ]] && grep -qE '^#include (<Q|"components/)' "$file"; then
-      echo "$file includes Qt or components/: the Win32 window stands on win32/" >&2
+    if [[ "$file" == ui/win32/* ]] && grep -qE '^#include (<Q|"qt/)' "$file"; then
+      echo "$file includes Qt or qt/: the Win32 window stands on win32/" >&2
       status=1
     fi
-    if [[ "$file" == ui/* && "$file" != ui/win32/* ]] && grep -qE '^#include "win32/' "$file"; then
-      echo "$file includes win32/: the Qt window stands on components/" >&2
+    if [[ "$file" == ui/qt/* ]] && grep -qE '^#include "win32/' "$file"; then
+      echo "$file includes win32/: the Qt window stands on qt/" >&2
       status=1
     fi
     in_system_folder=false

@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "components/listbox/listbox.h"
+#include "qt/listbox/listbox.h"
 #include "os/memory_headroom.h"
 #include "roomnames/decode.h"
 #include "roomnames/read_room_lines.h"

@@ -19,12 +19,12 @@
 #include <string>
 #include <thread>
 
-#include "components/application.h"
-#include "components/listbox/listbox.h"
+#include "qt/application.h"
+#include "qt/listbox/listbox.h"
 #include "listcore/line_sort.h"
 #include "os/processors.h"
 #include "support/process_status.h"
-#include "ui/Unit1.h"
+#include "ui/qt/Unit1.h"
 
 namespace {
 

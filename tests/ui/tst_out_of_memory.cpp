@@ -49,14 +49,14 @@
 #include <string>
 #include <thread>
 
-#include "components/application.h"
-#include "components/listbox/listbox.h"
+#include "qt/application.h"
+#include "qt/listbox/listbox.h"
 #include "listcore/line_order.h"
 #include "os/memory_headroom.h"
 #include "support/pinger.h"
 #include "support/process_status.h"
 #include "support/test_files.h"
-#include "ui/Unit1.h"
+#include "ui/qt/Unit1.h"
 
 namespace {
 

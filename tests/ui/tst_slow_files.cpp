@@ -21,11 +21,11 @@
 #include <memory>
 #include <string>
 
-#include "components/application.h"
-#include "components/listbox/listbox.h"
+#include "qt/application.h"
+#include "qt/listbox/listbox.h"
 #include "support/pinger.h"
 #include "support/test_files.h"
-#include "ui/Unit1.h"
+#include "ui/qt/Unit1.h"
 
 namespace {
 

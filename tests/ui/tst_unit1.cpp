@@ -17,12 +17,12 @@
 #include <QTimer>
 #include <functional>
 
-#include "components/application.h"
-#include "components/listbox/listbox.h"
+#include "qt/application.h"
+#include "qt/listbox/listbox.h"
 #include "support/hostile_paths.h"
 #include "support/qt_accessibility.h"
 #include "support/test_files.h"
-#include "ui/Unit1.h"
+#include "ui/qt/Unit1.h"
 
 using testing_support::Block;
 using testing_support::SetAccessibilityActive;

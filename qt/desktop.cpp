@@ -1,4 +1,4 @@
-#include "components/desktop.h"
+#include "qt/desktop.h"
 
 #include <sys/stat.h>
 #include <xcb/xcb.h>

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "components/listbox/line_model.h"
-#include "components/listbox/listbox.h"
+#include "qt/listbox/line_model.h"
+#include "qt/listbox/listbox.h"
 #include "listcore/line_order.h"
 #include "support/qt_accessibility.h"
 #include "text/codepage.h"

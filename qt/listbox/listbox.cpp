@@ -1,4 +1,4 @@
-#include "components/listbox/listbox.h"
+#include "qt/listbox/listbox.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -20,9 +20,9 @@
 #include <cmath>
 #include <utility>
 
-#include "components/application.h"
-#include "components/listbox/line_model.h"
-#include "components/listbox/list_accessible.h"
+#include "qt/application.h"
+#include "qt/listbox/line_model.h"
+#include "qt/listbox/list_accessible.h"
 #include "text/messages.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "components/controls.h"
+#include "qt/controls.h"
 #include "window_rules/start_read.h"
 
 class QAbstractButton;

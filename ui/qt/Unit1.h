@@ -1,10 +1,10 @@
 // The main window: a list of rooms, the path of a room-name block file and the
 // button that reads it. Places, sizes, captions, fonts, the initial path and
 // the tab order are stored in Unit1.ui. A file named on the command line or
-// dropped on the window is read (components/form.h).
+// dropped on the window is read (qt/form.h).
 #pragma once
 
-#include "components/form.h"
+#include "qt/form.h"
 #include "roomnames/file_worker.h"
 #include "ui_Unit1.h"
 

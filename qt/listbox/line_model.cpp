@@ -1,4 +1,4 @@
-#include "components/listbox/line_model.h"
+#include "qt/listbox/line_model.h"
 
 #include <utility>
 

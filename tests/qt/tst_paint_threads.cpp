@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "components/application.h"
+#include "qt/application.h"
 #include "support/process_status.h"
 
 namespace {

@@ -1,5 +1,5 @@
-#include "components/application.h"
-#include "ui/Unit1.h"
+#include "qt/application.h"
+#include "ui/qt/Unit1.h"
 
 int main(int argc, char* argv[]) {
   if (const auto answered = marrowick::AnswerBeforeStart(argc, argv, Application::kToolkit)) {

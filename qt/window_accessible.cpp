@@ -1,4 +1,4 @@
-#include "components/window_accessible.h"
+#include "qt/window_accessible.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "components/form.h"
+#include "qt/form.h"
 
 namespace marrowick {
 

@@ -1,4 +1,4 @@
-#include "components/form.h"
+#include "qt/form.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -12,8 +12,8 @@
 #include <QWindow>
 #include <string>
 
-#include "components/application.h"
-#include "components/desktop.h"
+#include "qt/application.h"
+#include "qt/desktop.h"
 #include "window_rules/scaling.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "components/listbox/list_accessible.h"
+#include "qt/listbox/list_accessible.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -8,7 +8,7 @@
 #include <deque>
 #include <unordered_map>
 
-#include "components/listbox/listbox.h"
+#include "qt/listbox/listbox.h"
 
 namespace marrowick {
 

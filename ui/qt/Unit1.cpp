@@ -1,10 +1,10 @@
-#include "ui/Unit1.h"
+#include "ui/qt/Unit1.h"
 
 #include <string>
 #include <string_view>
 
-#include "components/application.h"
-#include "components/window_accessible.h"
+#include "qt/application.h"
+#include "qt/window_accessible.h"
 #include "window_rules/read_command.h"
 
 TForm1* Form1 = nullptr;

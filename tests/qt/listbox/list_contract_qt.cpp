@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <memory>
 
-#include "components/listbox/listbox.h"
+#include "qt/listbox/listbox.h"
 #include "window_rules/list_contract.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "components/application.h"
+#include "qt/application.h"
 
 #include <QCursor>
 #include <QFile>
@@ -23,8 +23,8 @@
 #include <string>
 #include <utility>
 
-#include "components/desktop.h"
-#include "components/window_accessible.h"
+#include "qt/desktop.h"
+#include "qt/window_accessible.h"
 #include "os/file.h"
 #include "text/messages.h"
 #include "window_rules/arguments.h"

@@ -1,10 +1,10 @@
-#include "components/controls.h"
+#include "qt/controls.h"
 
 #include <QFile>
 #include <QFocusEvent>
 #include <QKeyEvent>
 
-#include "components/application.h"
+#include "qt/application.h"
 #include "window_rules/button_keys.h"
 
 namespace {
