@@ -252,7 +252,7 @@ bool Application::HoldOff(QObject* receiver, QEvent* event) {
   }
 }
 
-void Application::RunHandler(const std::function<void()>& handler) {
+void Application::Handle(const std::function<void()>& handler) {
   auto* application = qobject_cast<Application*>(instance());
   if (application == nullptr) {
     handler();

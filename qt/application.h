@@ -28,7 +28,6 @@ class Application : public QApplication, private marrowick::BusyToolkit {
   // The program's name: the caption of every error box, the window class and
   // icon name the desktop shows; not the main window's caption.
   void SetTitle(const QString& title);
-  QString Title() const { return applicationName(); }
 
   // Creates the main window, the program's only one; closing it ends the
   // program.
@@ -62,15 +61,18 @@ class Application : public QApplication, private marrowick::BusyToolkit {
   static void ConnectHandler(Sender* sender, Signal signal, Receiver* receiver,
                              void (Receiver::*handler)()) {
     QObject::connect(sender, signal, receiver,
-                     [receiver, handler] { RunHandler([&] { (receiver->*handler)(); }); });
+                     [receiver, handler] { Handle([&] { (receiver->*handler)(); }); });
   }
   // The same for a handler that is a function object, living as long as the
   // sender.
   template <typename Sender, typename Signal, typename Handler>
   static void ConnectHandler(Sender* sender, Signal signal, Handler handler) {
-    QObject::connect(sender, signal, sender, [handler] { RunHandler(handler); });
+    QObject::connect(sender, signal, sender, [handler] { Handle(handler); });
   }
 
+  // Runs an event handler: what it throws is carried past Qt's frames to the
+  // report, as for ConnectHandler.
+  static void Handle(const std::function<void()>& handler);
   // The default error report: a modal box with the error's text.
   void ShowException(const std::exception& error);
 
@@ -84,8 +86,8 @@ class Application : public QApplication, private marrowick::BusyToolkit {
   bool notify(QObject* receiver, QEvent* event) override;
 
  private:
-  static void RunHandler(const std::function<void()>& handler);
   void AdoptForm(std::unique_ptr<QWidget> form);
+  QString Title() const { return applicationName(); }
   // Whether a busy command keeps `event` from `receiver` for now.
   bool HoldOff(QObject* receiver, QEvent* event);
   void ShowBusy(bool busy) override;

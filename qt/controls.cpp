@@ -5,29 +5,7 @@
 #include <QKeyEvent>
 
 #include "qt/application.h"
-#include "window_rules/button_keys.h"
-
-namespace {
-
-marrowick::Key KeyOf(int key) {
-  switch (key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      return marrowick::Key::kEnter;
-    case Qt::Key_Right:
-      return marrowick::Key::kRight;
-    case Qt::Key_Down:
-      return marrowick::Key::kDown;
-    case Qt::Key_Left:
-      return marrowick::Key::kLeft;
-    case Qt::Key_Up:
-      return marrowick::Key::kUp;
-    default:
-      return marrowick::Key::kOther;
-  }
-}
-
-}  // namespace
+#include "qt/keys.h"
 
 Button::Button(QWidget* parent) : QPushButton(parent) {
   const auto click = [this] {
@@ -39,37 +17,25 @@ Button::Button(QWidget* parent) : QPushButton(parent) {
 }
 
 void Button::keyPressEvent(QKeyEvent* event) {
-  const Qt::KeyboardModifiers held = event->modifiers();
-  switch (marrowick::ButtonKey(
-      KeyOf(event->key()), {held.testFlag(Qt::ShiftModifier), held.testFlag(Qt::ControlModifier),
-                            held.testFlag(Qt::AltModifier)})) {
-    case marrowick::ButtonKeyAction::kClick:
-      // A plain widget's button takes no Enter of its own.
-      click();
-      return;
-    case marrowick::ButtonKeyAction::kFocusNext:
-      focusNextPrevChild(true);
-      return;
-    case marrowick::ButtonKeyAction::kFocusPrevious:
-      focusNextPrevChild(false);
-      return;
-    case marrowick::ButtonKeyAction::kNone:
-      break;
+  // A plain widget's button takes no Enter of its own.
+  if (!marrowick::OnButtonKey(marrowick::qt::KeyOf(event->key()),
+                              marrowick::qt::HeldOf(event->modifiers()), *this)) {
+    QPushButton::keyPressEvent(event);
   }
-  QPushButton::keyPressEvent(event);
 }
 
 Edit::Edit(QWidget* parent) : QLineEdit(parent) {}
 
-void Edit::SetPath(const QByteArray& path) {
-  given_path_ = path;
-  shown_path_ = QFile::decodeName(path);
+void Edit::SetPath(std::string_view path) {
+  given_path_ = QByteArray(path.data(), static_cast<qsizetype>(path.size()));
+  shown_path_ = QFile::decodeName(given_path_);
   setText(shown_path_);
 }
 
-QByteArray Edit::Path() const {
+std::string Edit::Path() const {
   const QString shown = text();
-  return !shown_path_.isNull() && shown == shown_path_ ? given_path_ : QFile::encodeName(shown);
+  return (!shown_path_.isNull() && shown == shown_path_ ? given_path_ : QFile::encodeName(shown))
+      .toStdString();
 }
 
 void Edit::focusInEvent(QFocusEvent* event) {

@@ -7,10 +7,14 @@
 #include <QPushButton>
 #include <QString>
 #include <functional>
+#include <string>
+#include <string_view>
+
+#include "window_rules/button_keys.h"
 
 // A push button whose OnClick runs through the application's error report.
 // Beyond Space it takes Enter and the arrow keys (window_rules/button_keys.h).
-class Button : public QPushButton {
+class Button : public QPushButton, private marrowick::ButtonView {
   Q_OBJECT
 
  public:
@@ -20,6 +24,10 @@ class Button : public QPushButton {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void Click() override { click(); }
+  void MoveFocus(bool forward) override { focusNextPrevChild(forward); }
 };
 
 // An edit box that holds a file's name. Entered from the keyboard it selects
@@ -33,9 +41,9 @@ class Edit : public QLineEdit {
   // Shows a path given as the file system's bytes (FILE, a drop). A name that
   // is not UTF-8 can't be shown as it is: the bytes are kept, and read for as
   // long as the text shown for them stays.
-  void SetPath(const QByteArray& path);
+  void SetPath(std::string_view path);
   // The path to read: the text as the file system's bytes.
-  QByteArray Path() const;
+  std::string Path() const;
 
  protected:
   void focusInEvent(QFocusEvent* event) override;

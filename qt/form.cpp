@@ -14,6 +14,7 @@
 
 #include "qt/application.h"
 #include "qt/desktop.h"
+#include "qt/window_accessible.h"
 #include "window_rules/scaling.h"
 
 namespace {
@@ -50,7 +51,10 @@ QFont WithPixelHeight(QFont font, int height) {
 
 }  // namespace
 
-Form::Form(QWidget* parent) : QWidget(parent, kFrame) {}
+Form::Form(QWidget* parent) : QWidget(parent, kFrame) {
+  start_timer_.setSingleShot(true);
+  connect(&start_timer_, &QTimer::timeout, this, [this] { controller_.OnTimer(); });
+}
 
 void Form::FitStoredLayout() {
   setBackgroundRole(QPalette::Button);
@@ -88,51 +92,54 @@ void Form::TakeFiles(Edit& path_box, QAbstractButton& read_button) {
   read_button_ = &read_button;
   setAcceptDrops(true);
   if (const auto* application = qobject_cast<Application*>(QCoreApplication::instance())) {
-    if (const std::optional<std::string>& file = application->FileArgument()) {
-      path_box.SetPath(QByteArray::fromStdString(*file));
-      start_read_ = marrowick::StartRead(true);
-    }
+    controller_.TakeFile(application->FileArgument());
   }
+}
+
+void Form::Read(marrowick::LineList& lines) {
+  controller_.Read(lines, Application::CurrentBusyState());
 }
 
 bool Form::event(QEvent* event) {
   if (event->type() == QEvent::Show) {
-    Take(start_read_.Shown(marrowick::WindowManagerRuns()));
+    controller_.OnShown(marrowick::WindowManagerRuns());
   }
   if ((event->type() == QEvent::WindowActivate || event->type() == QEvent::Move) &&
       isActiveWindow()) {
-    Take(start_read_.Activated(Placed()));
+    controller_.OnActivated(Placed());
   }
   return QWidget::event(event);
 }
 
-void Form::Take(marrowick::StartRead::Step step) {
-  const auto wait_over = [this] { Take(start_read_.WaitOver()); };
-  switch (step) {
-    case marrowick::StartRead::Step::kRead:
-      ReadSoon();
-      break;
-    case marrowick::StartRead::Step::kWaitToBeActivated:
-      QTimer::singleShot(marrowick::StartRead::kActivationWaitMs, this, wait_over);
-      break;
-    case marrowick::StartRead::Step::kWaitToBePlaced:
-      QTimer::singleShot(marrowick::StartRead::kPlaceWaitMs, this, wait_over);
-      break;
-    case marrowick::StartRead::Step::kNone:
-      break;
-  }
+std::string Form::Path() const {
+  return path_box_->Path();
+}
+
+void Form::SetPath(std::string_view path) {
+  path_box_->SetPath(path);
+}
+
+void Form::PostRead() {
+  QMetaObject::invokeMethod(read_button_, &QAbstractButton::click, Qt::QueuedConnection);
+}
+
+void Form::StartTimer(int ms) {
+  start_timer_.start(ms);
+}
+
+void Form::StopTimer() {
+  start_timer_.stop();
+}
+
+void Form::Announce(std::string_view notice) {
+  marrowick::Announce(*this,
+                      QString::fromUtf8(notice.data(), static_cast<qsizetype>(notice.size())));
 }
 
 bool Form::Placed() const {
   const QWindow* window = windowHandle();
   return window == nullptr || window->frameMargins().isNull() ||
          geometry().topLeft() != Stored(*this, "framePosition", QMetaType::QPoint).toPoint();
-}
-
-void Form::ReadSoon() {
-  // Queued: a drop must be finished for the program it came from, and an
-  // error box must not open inside the activation or the drop.
-  QMetaObject::invokeMethod(read_button_, &QAbstractButton::click, Qt::QueuedConnection);
 }
 
 std::optional<QByteArray> Form::DroppedPath(const QMimeData* data) {
@@ -157,8 +164,7 @@ bool Form::TakeDrop(QEvent* event) {
   }
   drop->acceptProposedAction();
   if (event->type() == QEvent::Drop) {
-    path_box_->SetPath(*path);
-    ReadSoon();
+    controller_.OnFileDropped(path->toStdString());
   }
   return true;
 }

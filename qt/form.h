@@ -4,23 +4,26 @@
 // frame's place (framePosition, never scaled), the font and text heights it
 // was made with (fontHeight, textHeight) and each control's own font height.
 //
-// A file comes to a form from the command line or by a drop anywhere on it:
-// its name goes into the form's path box, and the form's read button is
-// pressed once the event at hand is done with; the command line's at the
-// moment window_rules/start_read.h says.
+// A file comes to a form from the command line or by a drop anywhere on it,
+// and the form reads it, as the shared form controller says
+// (window_rules/form_controller.h); this form maps its events onto it.
 #pragma once
 
 #include <QByteArray>
+#include <QTimer>
 #include <QWidget>
 #include <optional>
+#include <string>
+#include <string_view>
 
+#include "listcore/line_list.h"
 #include "qt/controls.h"
-#include "window_rules/start_read.h"
+#include "window_rules/form_controller.h"
 
 class QAbstractButton;
 class QMimeData;
 
-class Form : public QWidget {
+class Form : public QWidget, private marrowick::FormView {
   Q_OBJECT
 
  public:
@@ -31,6 +34,8 @@ class Form : public QWidget {
   void FitStoredLayout();
   // Where files named on the command line or dropped go.
   void TakeFiles(Edit& path_box, QAbstractButton& read_button);
+  // The read command, into `lines`.
+  void Read(marrowick::LineList& lines);
 
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -43,14 +48,21 @@ class Form : public QWidget {
   static std::optional<QByteArray> DroppedPath(const QMimeData* data);
   // Takes a drop on the form or an edit box: true when it was a file's.
   bool TakeDrop(QEvent* event);
-  void ReadSoon();
   // Whether Qt knows where the manager put the window: some managers (kwin)
   // activate a new window just before they say where its frame put it, and
   // the client is then still where the frame was asked to go.
   bool Placed() const;
-  void Take(marrowick::StartRead::Step step);
 
-  marrowick::StartRead start_read_{false};
+  // The controller's view.
+  std::string Path() const override;
+  void SetPath(std::string_view path) override;
+  void PostRead() override;
+  void StartTimer(int ms) override;
+  void StopTimer() override;
+  void Announce(std::string_view notice) override;
+
+  marrowick::FormController controller_{*this};
+  QTimer start_timer_;
   Edit* path_box_ = nullptr;
   QAbstractButton* read_button_ = nullptr;
 };

@@ -35,7 +35,6 @@ class Application : private marrowick::BusyToolkit {
   // The program's name: the task-bar entry's text and the caption of every
   // error box; not the main form's caption.
   void SetTitle(std::string_view title);
-  const std::wstring& Title() const { return title_; }
 
   // Reads the command line (argv[0] first, UTF-8): at most one FILE. Returns
   // the exit status of --help, --version or a usage error, nothing when the

@@ -7,15 +7,9 @@
 
 #include <cstdint>
 
+#include "window_rules/keys.h"
+
 namespace marrowick {
-
-enum class Key : std::uint8_t { kEnter, kRight, kDown, kLeft, kUp, kOther };
-
-struct HeldModifiers {
-  bool shift = false;
-  bool control = false;
-  bool alt = false;
-};
 
 enum class ButtonKeyAction : std::uint8_t { kNone, kClick, kFocusNext, kFocusPrevious };
 
@@ -30,10 +24,36 @@ constexpr ButtonKeyAction ButtonKey(Key key, HeldModifiers held) {
     case Key::kLeft:
     case Key::kUp:
       return ButtonKeyAction::kFocusPrevious;
-    case Key::kOther:
+    default:
+      return ButtonKeyAction::kNone;
+  }
+}
+
+// What a toolkit's button does for these keys.
+class ButtonView {
+ public:
+  virtual void Click() = 0;
+  virtual void MoveFocus(bool forward) = 0;
+
+ protected:
+  ~ButtonView() = default;
+};
+
+// A key going down on the button: true when it was taken, false to leave it
+// to the toolkit.
+inline bool OnButtonKey(Key key, HeldModifiers held, ButtonView& button) {
+  switch (ButtonKey(key, held)) {
+    case ButtonKeyAction::kClick:
+      button.Click();
+      return true;
+    case ButtonKeyAction::kFocusNext:
+    case ButtonKeyAction::kFocusPrevious:
+      button.MoveFocus(ButtonKey(key, held) == ButtonKeyAction::kFocusNext);
+      return true;
+    case ButtonKeyAction::kNone:
       break;
   }
-  return ButtonKeyAction::kNone;
+  return false;
 }
 
 }  // namespace marrowick

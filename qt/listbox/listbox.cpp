@@ -21,9 +21,9 @@
 #include <utility>
 
 #include "qt/application.h"
+#include "qt/keys.h"
 #include "qt/listbox/line_model.h"
 #include "qt/listbox/list_accessible.h"
-#include "text/messages.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ class MenuStyle : public QProxyStyle {
 // desktop ask for: Qt then hands it over as it is, where a string would be
 // converted, on the window's thread, for every program that pastes, and most
 // names take a byte a character, not two.
-class Clipboard final : public marrowick::ClipboardText {
+class SystemClipboard final : public marrowick::ClipboardText {
  public:
   void Put(const marrowick::CopiedText& text, const std::function<void()>& /*wait*/) override {
     QByteArray utf8(static_cast<qsizetype>(text.Utf8Bytes()), Qt::Uninitialized);
@@ -80,6 +80,7 @@ int ClampToInt(qint64 value) {
 ListBox::ListBox(QWidget* parent)
     : QAbstractItemView(parent),
       model_(new marrowick::LineModel(this)),
+      controller_(model_->Rules(), *this),
       row_height_(RowHeight(font())) {
   marrowick::InstallListAccessibility();
   setModel(model_);
@@ -419,103 +420,12 @@ void ListBox::changeEvent(QEvent* event) {
 }
 
 void ListBox::keyboardSearch(const QString& search) {
-  SelectRow(
-      model_->Rules().Type(std::u16string_view(reinterpret_cast<const char16_t*>(search.utf16()),
-                                               static_cast<std::size_t>(search.size())),
-                           clock_()));
+  controller_.OnText(search.toStdU16String(), {}, clock_());
 }
 
 int ListBox::SelectedRow() const {
   const QModelIndexList selected = selectionModel()->selectedIndexes();
   return selected.isEmpty() ? -1 : selected.constFirst().row();
-}
-
-void ListBox::Run(marrowick::ListCommand command) {
-  Clipboard clipboard;
-  model_->Rules().Run(command, SelectedRow(), clipboard, Application::CurrentBusyState());
-}
-
-void ListBox::contextMenuEvent(QContextMenuEvent* event) {
-  QPoint at = event->globalPos();
-  if (event->reason() == QContextMenuEvent::Keyboard) {
-    // At the current line when it shows, else at the list's corner.
-    const QRect line = visualRect(currentIndex());
-    at = viewport()->mapToGlobal(viewport()->rect().contains(line.center()) ? line.center()
-                                                                            : QPoint(0, 0));
-  }
-  QMenu menu(this);
-  // A choice that can't be made now still takes the highlight, so a screen
-  // reader names it, as unavailable, rather than skipping it unheard.
-  auto* style = new MenuStyle;
-  style->setParent(&menu);
-  menu.setStyle(style);
-  for (const marrowick::ListMenuEntry& entry : model_->Rules().Menu(SelectedRow())) {
-    QAction* action = menu.addAction(
-        QString::fromUtf8(entry.text.data(), static_cast<qsizetype>(entry.text.size())));
-    // A copy too large for the memory left is refused through the error
-    // report.
-    const auto run = [this, command = entry.command] { Run(command); };
-    Application::ConnectHandler(action, &QAction::triggered, run);
-    if (entry.copy_key) {
-      action->setShortcut(QKeySequence::Copy);
-    }
-    action->setEnabled(entry.enabled);
-  }
-  if (event->reason() == QContextMenuEvent::Keyboard) {
-    // From the keyboard the menu starts on its first choice that can be
-    // made, which a screen reader then reads, once the menu shows.
-    const QList<QAction*> actions = menu.actions();
-    const auto first = std::find_if(actions.begin(), actions.end(),
-                                    [](const QAction* action) { return action->isEnabled(); });
-    if (first != actions.end()) {
-      // Once the desktop has moved the keyboard to the menu: screen readers
-      // then hear of the window again, and the choice must come after that.
-      const auto start = [&menu, action = *first] {
-        if (menu.activeAction() == nullptr) {
-          menu.setActiveAction(action);
-        }
-      };
-      connect(qGuiApp, &QGuiApplication::focusWindowChanged, &menu, start, Qt::QueuedConnection);
-      constexpr int kSettleMs = 150;  // for a desktop that says nothing
-      QTimer::singleShot(kSettleMs, &menu, start);
-    }
-  }
-  menu.exec(at);
-}
-
-void ListBox::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
-    // The desktops' other key for the context menu, besides the Menu key.
-    QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), mapToGlobal(QPoint()));
-    contextMenuEvent(&menu);
-    event->accept();
-    return;
-  }
-  if (event->matches(QKeySequence::Copy)) {
-    Run(marrowick::ListCommand::kCopy);
-    event->accept();
-    return;
-  }
-  const bool command =
-      (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
-  if (event->key() == Qt::Key_Backspace && !command) {
-    // After a pause there is no prefix left to take a key back from; the key
-    // then goes on as any other.
-    if (const std::optional<int> row = model_->Rules().Backspace(clock_())) {
-      SelectRow(*row);
-      event->accept();
-      return;
-    }
-  }
-  const QString text = event->text();
-  const bool printable =
-      !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
-  if (printable && !command) {
-    keyboardSearch(text);
-    event->accept();
-    return;
-  }
-  QAbstractItemView::keyPressEvent(event);
 }
 
 void ListBox::SelectRow(int row) {
@@ -525,4 +435,87 @@ void ListBox::SelectRow(int row) {
   const QModelIndex index = model_->index(row);
   selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
   scrollTo(index);
+}
+
+std::optional<marrowick::ScreenPoint> ListBox::RowCentre(int row) const {
+  const QRect line = visualRect(model_->index(row));
+  if (!viewport()->rect().contains(line.center())) {
+    return std::nullopt;
+  }
+  const QPoint centre = viewport()->mapToGlobal(line.center());
+  return marrowick::ScreenPoint{centre.x(), centre.y()};
+}
+
+marrowick::ScreenPoint ListBox::Corner() const {
+  const QPoint corner = viewport()->mapToGlobal(QPoint(0, 0));
+  return {corner.x(), corner.y()};
+}
+
+std::optional<marrowick::ListCommand> ListBox::ShowMenu(const marrowick::ListMenu& entries,
+                                                        marrowick::ScreenPoint at) {
+  QMenu menu(this);
+  // Taken from the entry's signal, which a screen reader's action on the
+  // entry raises too; run once the menu is gone.
+  std::optional<marrowick::ListCommand> chosen;
+  // A choice that can't be made now still takes the highlight, so a screen
+  // reader names it, as unavailable, rather than skipping it unheard.
+  auto* style = new MenuStyle;
+  style->setParent(&menu);
+  menu.setStyle(style);
+  for (const marrowick::ListMenuEntry& entry : entries.entries) {
+    QAction* action = menu.addAction(
+        QString::fromUtf8(entry.text.data(), static_cast<qsizetype>(entry.text.size())));
+    connect(action, &QAction::triggered, &menu,
+            [&chosen, command = entry.command] { chosen = command; });
+    if (entry.copy_key) {
+      action->setShortcut(QKeySequence::Copy);
+    }
+    action->setEnabled(entry.enabled);
+  }
+  if (entries.highlighted >= 0) {
+    // Once the desktop has moved the keyboard to the menu: screen readers
+    // then hear of the window again, and the highlight must come after that.
+    const auto start = [&menu, action = menu.actions().at(entries.highlighted)] {
+      if (menu.activeAction() == nullptr) {
+        menu.setActiveAction(action);
+      }
+    };
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, &menu, start, Qt::QueuedConnection);
+    constexpr int kSettleMs = 150;  // for a desktop that says nothing
+    QTimer::singleShot(kSettleMs, &menu, start);
+  }
+  menu.exec(QPoint(at.x, at.y));
+  return chosen;
+}
+
+marrowick::ClipboardText& ListBox::Clipboard() {
+  static SystemClipboard clipboard;
+  return clipboard;
+}
+
+marrowick::BusyState& ListBox::Busy() {
+  return Application::CurrentBusyState();
+}
+
+void ListBox::Report(const std::function<void()>& command) {
+  Application::Handle(command);
+}
+
+void ListBox::contextMenuEvent(QContextMenuEvent* event) {
+  if (event->reason() == QContextMenuEvent::Keyboard) {
+    controller_.OnMenu(std::nullopt);
+  } else {
+    controller_.OnMenu(marrowick::ScreenPoint{event->globalPos().x(), event->globalPos().y()});
+  }
+  event->accept();
+}
+
+void ListBox::keyPressEvent(QKeyEvent* event) {
+  if (controller_.OnKey(marrowick::qt::KeyOf(event->key()),
+                        marrowick::qt::HeldOf(event->modifiers()), event->text().toStdU16String(),
+                        clock_())) {
+    event->accept();
+    return;
+  }
+  QAbstractItemView::keyPressEvent(event);
 }

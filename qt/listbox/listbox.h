@@ -1,15 +1,15 @@
 // ListBox: the window's list of lines on Qt, an item view of one column of
 // rows of one height over the lines and rules both windows share
-// (window_rules/list_rules.h): sorted mode, batches, type-ahead, Copy and
-// "Copy all lines".
+// (window_rules/list_rules.h): sorted mode, batches, Copy and "Copy all
+// lines". Its keys and menu are the shared controller's
+// (window_rules/list_controller.h); this view maps its events onto it.
 //
 // The view keeps nothing per row: every row is as high as the font's text
 // cell, so where a row is follows from its number and the scroll position,
 // which counts rows. A list of hundreds of millions of lines shows, scrolls and
 // repaints as fast as one of ten. (Qt's list view keeps a table of row
 // positions even for rows of one size and rebuilds it on every reset, which
-// for such a list takes seconds and gigabytes while a refusal's box waits
-// unpainted.)
+// for a list that long keeps a refusal's box waiting unpainted.)
 //
 // Screen readers see a list (accessible role List) whose children are its
 // rows, each named by its text (list_accessible.h). When the focus enters the
@@ -20,9 +20,12 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string_view>
 
 #include "listcore/line_list.h"
+#include "window_rules/list_controller.h"
 #include "window_rules/list_rules.h"
 #include "window_rules/scaling.h"
 
@@ -32,7 +35,7 @@ namespace marrowick {
 class LineModel;
 }  // namespace marrowick
 
-class ListBox : public QAbstractItemView {
+class ListBox : public QAbstractItemView, private marrowick::ListView {
   Q_OBJECT
 
  public:
@@ -62,12 +65,10 @@ class ListBox : public QAbstractItemView {
   const marrowick::LineList& Lines() const;
 
   // The row height for a font: its ascent and descent each rounded up to whole
-  // pixels, the text cell a hinted rasterizer lays a line out in (14 px for
-  // "Courier New" at 11 px).
+  // pixels, the text cell a hinted rasterizer lays a line out in.
   static int RowHeight(const QFont& font);
 
-  // Type-ahead: adds the text to the prefix being typed and selects the first
-  // line that starts with it.
+  // Type-ahead, as the controller has it.
   void keyboardSearch(const QString& search) override;
 
   // Milliseconds from any fixed start, for the type-ahead pause; tests replace
@@ -99,9 +100,6 @@ class ListBox : public QAbstractItemView {
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   bool event(QEvent* event) override;
-  // "Copy" and "Copy all lines"; from the keyboard (the Menu key or
-  // Shift+F10) at the current line, starting on the first item that can be
-  // chosen.
   void contextMenuEvent(QContextMenuEvent* event) override;
   void changeEvent(QEvent* event) override;
 
@@ -109,19 +107,24 @@ class ListBox : public QAbstractItemView {
   int TopRow() const;
   // Rows that fit whole in the viewport; at least one.
   int FullRows() const;
-  // Selects, makes current and scrolls to the row, when there is one.
-  void SelectRow(int row);
+  // The controller's view.
+  int SelectedRow() const override;
+  void SelectRow(int row) override;
+  std::optional<marrowick::ScreenPoint> RowCentre(int row) const override;
+  marrowick::ScreenPoint Corner() const override;
+  std::optional<marrowick::ListCommand> ShowMenu(const marrowick::ListMenu& menu,
+                                                 marrowick::ScreenPoint at) override;
+  marrowick::ClipboardText& Clipboard() override;
+  marrowick::BusyState& Busy() override;
+  void Report(const std::function<void()>& command) override;
+
   // Tells screen readers that the current line has the focus.
   void TellCurrentLine();
   // Ends Entering(), telling the current line; at the first input after
   // the focus came at the latest.
   void FinishEntering();
-  // The selected row, or -1.
-  int SelectedRow() const;
-  // Copy or "Copy all lines", as window_rules/list_rules.h has them.
-  void Run(marrowick::ListCommand command);
-
   marrowick::LineModel* model_;
+  marrowick::ListController controller_;
   int row_height_;
   QElapsedTimer elapsed_;
   std::function<qint64()> clock_;

@@ -5,7 +5,6 @@
 #pragma once
 
 #include "qt/form.h"
-#include "roomnames/file_worker.h"
 #include "ui_Unit1.h"
 
 class TForm1 : public Form, public Ui::TForm1 {
@@ -17,10 +16,6 @@ class TForm1 : public Form, public Ui::TForm1 {
   // The read command: the rooms of the file named in Edit2 replace the list,
   // which is then sorted. Errors are left to the application's error report.
   void Button1Click();
-
- private:
-  // Opens and reads the files: a slow file system holds it up, not the window.
-  marrowick::FileWorker files_;
 };
 
 extern TForm1* Form1;
