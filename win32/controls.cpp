@@ -2,29 +2,8 @@
 
 #include "win32/application.h"
 #include "win32/form.h"
+#include "win32/keys.h"
 #include "win32/text.h"
-#include "window_rules/button_keys.h"
-
-namespace {
-
-marrowick::Key KeyOf(WPARAM key) {
-  switch (key) {
-    case VK_RETURN:
-      return marrowick::Key::kEnter;
-    case VK_RIGHT:
-      return marrowick::Key::kRight;
-    case VK_DOWN:
-      return marrowick::Key::kDown;
-    case VK_LEFT:
-      return marrowick::Key::kLeft;
-    case VK_UP:
-      return marrowick::Key::kUp;
-    default:
-      return marrowick::Key::kOther;
-  }
-}
-
-}  // namespace
 
 void Button::Create(HWND parent, int id, const marrowick::Rect& place,
                     const marrowick::win32::StoredControl& stored, HFONT font) {
@@ -33,7 +12,7 @@ void Button::Create(HWND parent, int id, const marrowick::Rect& place,
   ::SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 }
 
-void Button::Click() const {
+void Button::Click() {
   ::SendMessageW(Handle(), BM_CLICK, 0, 0);
 }
 
@@ -46,22 +25,12 @@ std::optional<LRESULT> Button::Reflected(UINT message, WPARAM wparam, LPARAM /*l
 }
 
 bool Button::PreviewKey(const MSG& message) {
-  using marrowick::win32::KeyHeld;
-  switch (marrowick::ButtonKey(KeyOf(message.wParam),
-                               {KeyHeld(VK_SHIFT), KeyHeld(VK_CONTROL), KeyHeld(VK_MENU)})) {
-    case marrowick::ButtonKeyAction::kClick:
-      Click();
-      return true;
-    case marrowick::ButtonKeyAction::kFocusNext:
-      Form::MoveFocus(Handle(), true);
-      return true;
-    case marrowick::ButtonKeyAction::kFocusPrevious:
-      Form::MoveFocus(Handle(), false);
-      return true;
-    case marrowick::ButtonKeyAction::kNone:
-      break;
-  }
-  return false;
+  return marrowick::OnButtonKey(marrowick::win32::KeyOf(message.wParam),
+                                marrowick::win32::HeldNow(), *this);
+}
+
+void Button::MoveFocus(bool forward) {
+  Form::MoveFocus(Handle(), forward);
 }
 
 void Edit::Create(HWND parent, int id, const marrowick::Rect& place,
@@ -82,14 +51,14 @@ void Edit::Create(HWND parent, int id, const marrowick::Rect& place,
   ::SetWindowTextW(Handle(), marrowick::win32::Wide(stored.text).c_str());
 }
 
-std::string Edit::Text() const {
+std::string Edit::Path() const {
   std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(Handle())) + 1, L'\0');
   text.resize(static_cast<std::size_t>(
       ::GetWindowTextW(Handle(), text.data(), static_cast<int>(text.size()))));
   return marrowick::win32::Utf8(text);
 }
 
-void Edit::SetText(std::string_view utf8) {
+void Edit::SetPath(std::string_view utf8) {
   ::SetWindowTextW(Handle(), marrowick::win32::Wide(utf8).c_str());
 }
 

@@ -9,17 +9,18 @@
 #include <string_view>
 
 #include "win32/control.h"
+#include "window_rules/button_keys.h"
 #include "window_rules/scaling.h"
 
 // Beyond Space the button takes Enter and the arrow keys
 // (window_rules/button_keys.h).
-class Button : public marrowick::win32::Control {
+class Button : public marrowick::win32::Control, private marrowick::ButtonView {
  public:
   // Captioned with the stored text.
   void Create(HWND parent, int id, const marrowick::Rect& place,
               const marrowick::win32::StoredControl& stored, HFONT font) override;
   // As a click with the mouse: the button is clicked (OnClick runs), at once.
-  void Click() const;
+  void Click() override;
 
   // Run on a click, by the mouse, the keyboard or Click(); what it throws
   // goes to the application's error report.
@@ -27,6 +28,9 @@ class Button : public marrowick::win32::Control {
 
   std::optional<LRESULT> Reflected(UINT message, WPARAM wparam, LPARAM lparam) override;
   bool PreviewKey(const MSG& message) override;
+
+ private:
+  void MoveFocus(bool forward) override;
 };
 
 // Entered from the keyboard, the edit box selects its whole text.
@@ -35,9 +39,9 @@ class Edit : public marrowick::win32::Control {
   // With the stored text, and no limit on the text's length.
   void Create(HWND parent, int id, const marrowick::Rect& place,
               const marrowick::win32::StoredControl& stored, HFONT font) override;
-  // UTF-8, as names travel through the program.
-  std::string Text() const;
-  void SetText(std::string_view utf8);
+  // The path, in UTF-8, as names travel through the program.
+  std::string Path() const;
+  void SetPath(std::string_view utf8);
   void SelectAll() const;
 
   void EnteredFromKeyboard() override { SelectAll(); }

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "win32/announce.h"
 #include "win32/application.h"
 #include "win32/control.h"
 #include "win32/controls.h"
@@ -152,29 +153,35 @@ void Form::TakeFiles(Edit& path_box, Button& read_button) {
   path_box_ = &path_box;
   read_button_ = &read_button;
   ::DragAcceptFiles(handle_, TRUE);
-  if (const std::optional<std::string>& file = Application::Instance().FileArgument()) {
-    path_box.SetText(*file);
-    start_read_ = marrowick::StartRead(true);
-  }
+  controller_.TakeFile(Application::Instance().FileArgument());
 }
 
-void Form::Take(marrowick::StartRead::Step step) {
-  switch (step) {
-    case marrowick::StartRead::Step::kRead:
-      ::KillTimer(handle_, kStartReadTimer);
-      // Posted: a drop must be finished for the program it came from, and an
-      // error box must not open inside the activation or the drop.
-      ::PostMessageW(handle_, kReadSoon, 0, 0);
-      break;
-    case marrowick::StartRead::Step::kWaitToBeActivated:
-      ::SetTimer(handle_, kStartReadTimer, marrowick::StartRead::kActivationWaitMs, nullptr);
-      break;
-    case marrowick::StartRead::Step::kWaitToBePlaced:
-      ::SetTimer(handle_, kStartReadTimer, marrowick::StartRead::kPlaceWaitMs, nullptr);
-      break;
-    case marrowick::StartRead::Step::kNone:
-      break;
-  }
+void Form::Read(marrowick::LineList& lines) {
+  controller_.Read(lines, Application::Instance().BusyState());
+}
+
+std::string Form::Path() const {
+  return path_box_->Path();
+}
+
+void Form::SetPath(std::string_view path) {
+  path_box_->SetPath(path);
+}
+
+void Form::PostRead() {
+  ::PostMessageW(handle_, kReadSoon, 0, 0);
+}
+
+void Form::StartTimer(int ms) {
+  ::SetTimer(handle_, kStartReadTimer, static_cast<UINT>(ms), nullptr);
+}
+
+void Form::StopTimer() {
+  ::KillTimer(handle_, kStartReadTimer);
+}
+
+void Form::Announce(std::string_view notice) {
+  marrowick::win32::Announce(handle_, notice);
 }
 
 LRESULT CALLBACK Form::Dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -207,7 +214,7 @@ LRESULT Form::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
         break;
       }
       // The system has placed the window before it activates it.
-      Take(start_read_.Activated(true));
+      controller_.OnActivated(true);
       if (HIWORD(wparam) == 0 && focus_ != nullptr) {
         ::SetFocus(focus_);
         return 0;
@@ -217,13 +224,13 @@ LRESULT Form::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
       // A window started from a program in the background may never be
       // activated.
       if (wparam != FALSE) {
-        Take(start_read_.Shown(true));
+        controller_.OnShown(true);
       }
       break;
     case WM_TIMER:
       if (wparam == kStartReadTimer) {
         ::KillTimer(handle_, kStartReadTimer);
-        Take(start_read_.WaitOver());
+        controller_.OnTimer();
         return 0;
       }
       break;
@@ -238,8 +245,7 @@ LRESULT Form::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
       path.resize(::DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size())));
       ::DragFinish(drop);
       if (!path.empty() && path_box_ != nullptr) {
-        path_box_->SetText(marrowick::win32::Utf8(path));
-        ::PostMessageW(handle_, kReadSoon, 0, 0);
+        controller_.OnFileDropped(marrowick::win32::Utf8(path));
       }
       return 0;
     }

@@ -10,21 +10,22 @@
 // the form about one of its controls (commands, notifications, owner-draw
 // requests) goes to that control first (control.h).
 //
-// A file comes to a form from the command line or by a drop anywhere on it:
-// its name goes into the form's path box, and the form's read button is
-// pressed once the message at hand is done with; the command line's at the
-// moment window_rules/start_read.h says.
+// A file comes to a form from the command line or by a drop anywhere on it,
+// and the form reads it, as the shared form controller says
+// (window_rules/form_controller.h); this form maps its messages onto it.
 #pragma once
 
 #include "win32/windows_api.h"
 
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "listcore/line_list.h"
 #include "win32/stored_form.h"
-#include "window_rules/start_read.h"
+#include "window_rules/form_controller.h"
 
 namespace marrowick::win32 {
 class Control;
@@ -32,7 +33,7 @@ class Control;
 class Button;
 class Edit;
 
-class Form {
+class Form : private marrowick::FormView {
  public:
   Form() = default;
   virtual ~Form();
@@ -61,6 +62,8 @@ class Form {
                         Controls controls);
   // Where files named on the command line or dropped go.
   void TakeFiles(Edit& path_box, Button& read_button);
+  // The read command, into `lines`.
+  void Read(marrowick::LineList& lines);
 
   // What the form does with a message; the default gives it to
   // DefWindowProcW, keeping the focus and taking files as said above.
@@ -68,12 +71,19 @@ class Form {
 
  private:
   static LRESULT CALLBACK Dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-  void Take(marrowick::StartRead::Step step);
+
+  // The controller's view.
+  std::string Path() const override;
+  void SetPath(std::string_view path) override;
+  void PostRead() override;
+  void StartTimer(int ms) override;
+  void StopTimer() override;
+  void Announce(std::string_view notice) override;
 
   HWND handle_ = nullptr;
   HWND focus_ = nullptr;
   std::vector<HFONT> fonts_;
-  marrowick::StartRead start_read_{false};
+  marrowick::FormController controller_{*this};
   Edit* path_box_ = nullptr;
   Button* read_button_ = nullptr;
 };

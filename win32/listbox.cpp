@@ -7,11 +7,10 @@
 
 #include "text/messages.h"
 #include "win32/application.h"
+#include "win32/keys.h"
 #include "win32/text.h"
 
 namespace {
-
-using marrowick::win32::KeyHeld;
 
 // The row height by the shared rule, which takes the font's ascent and
 // descent unrounded: GDI rounds them, so they are read in the font's design
@@ -46,7 +45,65 @@ int RowHeightOf(HFONT font) {
 
 }  // namespace
 
-ListBox::ListBox() : rules_(*this) {}
+// The system's clipboard, taking the text straight into the memory it keeps.
+// The system's own hand-over of a large text is slow, so it is made on
+// a thread of its own (`hand_over`), by a window of that thread's that owns
+// the clipboard for as long as it takes.
+class ListBox::ThreadClipboard final : public marrowick::ClipboardText {
+ public:
+  explicit ThreadClipboard(marrowick::SlowCallThread& hand_over) : hand_over_(hand_over) {}
+
+  void Put(const marrowick::CopiedText& text, const std::function<void()>& wait) override {
+    const std::size_t units = text.Utf16Units();
+    const HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, (units + 1) * sizeof(wchar_t));
+    if (memory == nullptr) {
+      throw marrowick::Error(marrowick::FormatMessage(marrowick::Message::kNotEnoughMemoryToCopy));
+    }
+    auto* written = static_cast<char16_t*>(::GlobalLock(memory));
+    text.WriteUtf16(written);
+    written[units] = u'\0';
+    ::GlobalUnlock(memory);
+    hand_over_.Run([memory] { HandOver(memory); }, wait);
+  }
+
+ private:
+  static void HandOver(HGLOBAL memory) {
+    // A message-only window: the clipboard takes an owner, and the owner's
+    // thread is this one.
+    const HWND owner = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                         ::GetModuleHandleW(nullptr), nullptr);
+    // Another program (a clipboard manager, the one pasting) may hold the
+    // clipboard for a moment: a copy waits a little for it, not for ever.
+    constexpr int kTries = 20;
+    constexpr DWORD kRetryMs = 10;
+    int tries = 1;
+    bool open = owner != nullptr;
+    while (open && ::OpenClipboard(owner) == 0) {
+      open = tries++ < kTries;
+      if (open) {
+        ::Sleep(kRetryMs);
+      }
+    }
+    if (!open) {
+      ::GlobalFree(memory);
+    } else {
+      ::EmptyClipboard();
+      if (::SetClipboardData(CF_UNICODETEXT, memory) == nullptr) {
+        ::GlobalFree(memory);
+      }
+      ::CloseClipboard();
+    }
+    // The clipboard keeps the text when its owner goes.
+    if (owner != nullptr) {
+      ::DestroyWindow(owner);
+    }
+  }
+
+  marrowick::SlowCallThread& hand_over_;
+};
+
+ListBox::ListBox()
+    : rules_(*this), clipboard_(std::make_unique<ThreadClipboard>(clipboard_thread_)) {}
 
 ListBox::~ListBox() {
   if (Handle() != nullptr && ::IsWindow(Handle())) {
@@ -184,40 +241,29 @@ std::optional<LRESULT> ListBox::Reflected(UINT message, WPARAM /*wparam*/, LPARA
 
 LRESULT CALLBACK ListBox::SubclassProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* self = static_cast<ListBox*>(marrowick::win32::Control::Of(window));
+  const auto now = static_cast<std::int64_t>(::GetTickCount64());
   switch (message) {
     case WM_CHAR: {
-      const auto c = static_cast<wchar_t>(wparam);
-      const bool command = KeyHeld(VK_CONTROL) != KeyHeld(VK_MENU);  // AltGr is both
-      if (c >= 0x20 && c != 0x7F && !command) {
-        const char16_t typed = static_cast<char16_t>(c);
-        self->SelectRow(self->rules_.Type(std::u16string_view(&typed, 1),
-                                          static_cast<std::int64_t>(::GetTickCount64())));
-      }
-      // Control characters (Ctrl+C's among them) do nothing in a list.
+      const auto typed = static_cast<char16_t>(wparam);
+      self->controller_.OnText(std::u16string_view(&typed, 1), marrowick::win32::HeldNow(), now);
+      // What is typed in the list is the controller's alone.
       return 0;
     }
     case WM_KEYDOWN:
-      if (wparam == VK_BACK && !KeyHeld(VK_CONTROL) && !KeyHeld(VK_MENU)) {
-        if (const std::optional<int> row =
-                self->rules_.Backspace(static_cast<std::int64_t>(::GetTickCount64()))) {
-          self->SelectRow(*row);
-        }
-        return 0;
-      }
-      // A space is type-ahead's, as a character; the list view would also
-      // select its focused row with it.
-      if (wparam == VK_SPACE && !KeyHeld(VK_CONTROL) && !KeyHeld(VK_MENU)) {
-        return 0;
-      }
-      if (wparam == 'C' && KeyHeld(VK_CONTROL) && !KeyHeld(VK_MENU)) {
-        self->Run(marrowick::ListCommand::kCopy);
+      if (self->controller_.OnKey(marrowick::win32::KeyOf(wparam), marrowick::win32::HeldNow(), {},
+                                  now)) {
         return 0;
       }
       break;
-    case WM_CONTEXTMENU:
-      self->ShowContextMenu(
-          POINT{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))});
+    case WM_CONTEXTMENU: {
+      const marrowick::ScreenPoint at{static_cast<short>(LOWORD(lparam)),
+                                      static_cast<short>(HIWORD(lparam))};
+      // (-1, -1): from the keyboard.
+      self->controller_.OnMenu(at == marrowick::ScreenPoint{-1, -1}
+                                   ? std::nullopt
+                                   : std::optional<marrowick::ScreenPoint>(at));
       return 0;
+    }
     default:
       break;
   }
@@ -265,105 +311,62 @@ void ListBox::RowStateChanged(const NMLISTVIEW& change) {
   follow(focused_row_, LVIS_FOCUSED);
 }
 
-int ListBox::SelectedRow() const {
-  return selected_row_;
+std::optional<marrowick::ScreenPoint> ListBox::RowCentre(int row) const {
+  RECT place{};
+  place.left = LVIR_BOUNDS;
+  RECT client{};
+  ::GetClientRect(Handle(), &client);
+  if (::SendMessageW(Handle(), LVM_GETITEMRECT, static_cast<WPARAM>(row),
+                     reinterpret_cast<LPARAM>(&place)) == 0) {
+    return std::nullopt;
+  }
+  POINT centre{(place.left + place.right) / 2, (place.top + place.bottom) / 2};
+  if (::PtInRect(&client, centre) == 0) {
+    return std::nullopt;
+  }
+  ::ClientToScreen(Handle(), &centre);
+  return marrowick::ScreenPoint{centre.x, centre.y};
 }
 
-void ListBox::ShowContextMenu(POINT where) {
-  const int selected = SelectedRow();
-  if (where.x == -1 && where.y == -1) {
-    // From the keyboard: at the selected row, or the list's corner.
-    RECT place{};
-    place.left = LVIR_BOUNDS;
-    if (selected < 0 || ::SendMessageW(Handle(), LVM_GETITEMRECT, static_cast<WPARAM>(selected),
-                                       reinterpret_cast<LPARAM>(&place)) == 0) {
-      place = RECT{};
-    }
-    where = POINT{place.left, place.bottom};
-    ::ClientToScreen(Handle(), &where);
-  }
-  const HMENU menu = ::CreatePopupMenu();
-  for (const marrowick::ListMenuEntry& entry : rules_.Menu(selected)) {
+marrowick::ScreenPoint ListBox::Corner() const {
+  POINT corner{0, 0};
+  ::ClientToScreen(Handle(), &corner);
+  return {corner.x, corner.y};
+}
+
+std::optional<marrowick::ListCommand> ListBox::ShowMenu(const marrowick::ListMenu& menu,
+                                                        marrowick::ScreenPoint at) {
+  const HMENU popup = ::CreatePopupMenu();
+  for (const marrowick::ListMenuEntry& entry : menu.entries) {
     std::wstring text = marrowick::win32::Wide(entry.text);
     if (entry.copy_key) {
       text += L"\tCtrl+C";
     }
-    ::AppendMenuW(menu, MF_STRING | (entry.enabled ? 0U : MF_GRAYED),
+    ::AppendMenuW(popup, MF_STRING | (entry.enabled ? 0U : MF_GRAYED),
                   static_cast<UINT_PTR>(entry.command) + 1, text.c_str());
   }
-  const auto chosen = static_cast<UINT_PTR>(::TrackPopupMenu(
-      menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, where.x, where.y, 0, Handle(), nullptr));
-  ::DestroyMenu(menu);
-  if (chosen != 0) {
-    Run(static_cast<marrowick::ListCommand>(chosen - 1));
+  // The menu's own loop takes the thread's keys: Down as often as it takes
+  // to reach the entry from none.
+  for (int i = 0; i <= menu.highlighted; ++i) {
+    ::PostMessageW(Handle(), WM_KEYDOWN, VK_DOWN, 0);
   }
+  const auto chosen = static_cast<UINT_PTR>(
+      ::TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, Handle(), nullptr));
+  ::DestroyMenu(popup);
+  if (chosen == 0) {
+    return std::nullopt;
+  }
+  return static_cast<marrowick::ListCommand>(chosen - 1);
 }
 
-namespace {
+marrowick::ClipboardText& ListBox::Clipboard() {
+  return *clipboard_;
+}
 
-// The system's clipboard, taking the text straight into the memory it keeps.
-// The system's own hand-over of a large text takes seconds, so it is made on
-// a thread of its own (`hand_over`), by a window of that thread's that owns
-// the clipboard for as long as it takes.
-class Clipboard final : public marrowick::ClipboardText {
- public:
-  explicit Clipboard(marrowick::SlowCallThread& hand_over) : hand_over_(hand_over) {}
+marrowick::BusyState& ListBox::Busy() {
+  return Application::CurrentBusyState();
+}
 
-  void Put(const marrowick::CopiedText& text, const std::function<void()>& wait) override {
-    const std::size_t units = text.Utf16Units();
-    const HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, (units + 1) * sizeof(wchar_t));
-    if (memory == nullptr) {
-      throw marrowick::Error(marrowick::FormatMessage(marrowick::Message::kNotEnoughMemoryToCopy));
-    }
-    auto* written = static_cast<char16_t*>(::GlobalLock(memory));
-    text.WriteUtf16(written);
-    written[units] = u'\0';
-    ::GlobalUnlock(memory);
-    hand_over_.Run([memory] { HandOver(memory); }, wait);
-  }
-
- private:
-  static void HandOver(HGLOBAL memory) {
-    // A message-only window: the clipboard takes an owner, and the owner's
-    // thread is this one.
-    const HWND owner = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                         ::GetModuleHandleW(nullptr), nullptr);
-    // Another program (a clipboard manager, the one pasting) may hold the
-    // clipboard for a moment: a copy waits a little for it, not for ever.
-    constexpr int kTries = 20;
-    constexpr DWORD kRetryMs = 10;
-    int tries = 1;
-    bool open = owner != nullptr;
-    while (open && ::OpenClipboard(owner) == 0) {
-      open = tries++ < kTries;
-      if (open) {
-        ::Sleep(kRetryMs);
-      }
-    }
-    if (!open) {
-      ::GlobalFree(memory);
-    } else {
-      ::EmptyClipboard();
-      if (::SetClipboardData(CF_UNICODETEXT, memory) == nullptr) {
-        ::GlobalFree(memory);
-      }
-      ::CloseClipboard();
-    }
-    // The clipboard keeps the text when its owner goes.
-    if (owner != nullptr) {
-      ::DestroyWindow(owner);
-    }
-  }
-
-  marrowick::SlowCallThread& hand_over_;
-};
-
-}  // namespace
-
-void ListBox::Run(marrowick::ListCommand command) {
-  // A copy too large for the memory left is refused through the error report.
-  Application::Handle([this, command] {
-    Clipboard clipboard(clipboard_thread_);
-    rules_.Run(command, SelectedRow(), clipboard, Application::CurrentBusyState());
-  });
+void ListBox::Report(const std::function<void()>& command) {
+  Application::Handle(command);
 }

@@ -5,9 +5,10 @@
 // fast as ten. Single selection, rows of the font's height, a vertical
 // scroll bar when the rows overflow and never a horizontal one.
 //
-// The lines, type-ahead, Copy and "Copy all lines" are the rules both windows
-// share (window_rules/list_rules.h); this control draws them, takes their
-// keys and puts their text on the clipboard. Ctrl+C copies the selected line.
+// The lines, Copy and "Copy all lines" are the rules both windows share
+// (window_rules/list_rules.h), and the keys and the menu are the shared
+// controller's (window_rules/list_controller.h): this control maps its
+// messages onto it, draws the rows and puts the text on the clipboard.
 #pragma once
 
 #include "win32/windows_api.h"
@@ -21,10 +22,13 @@
 #include "listcore/line_list.h"
 #include "win32/cell_text.h"
 #include "win32/control.h"
+#include "window_rules/list_controller.h"
 #include "window_rules/list_rules.h"
 #include "window_rules/scaling.h"
 
-class ListBox : public marrowick::win32::Control, private marrowick::LineListObserver {
+class ListBox : public marrowick::win32::Control,
+                private marrowick::LineListObserver,
+                private marrowick::ListView {
  public:
   ListBox();
   ~ListBox();
@@ -43,14 +47,11 @@ class ListBox : public marrowick::win32::Control, private marrowick::LineListObs
   // The lines, filled the fast way in a marrowick::LineList::Batch.
   marrowick::LineList& Lines() { return rules_.Lines(); }
   const marrowick::LineList& Lines() const { return rules_.Lines(); }
-  int Count() const { return Lines().Count(); }
 
   // What the parent hears about the list and gives back to it: the rows'
   // height (WM_MEASUREITEM), drawing a row (WM_DRAWITEM) and the list view's
   // notifications (WM_NOTIFY).
   std::optional<LRESULT> Reflected(UINT message, WPARAM wparam, LPARAM lparam) override;
-  // The list's context menu (WM_CONTEXTMENU).
-  void ShowContextMenu(POINT where);
 
  private:
   int RowHeight() const { return row_height_; }
@@ -63,18 +64,25 @@ class ListBox : public marrowick::win32::Control, private marrowick::LineListObs
   void BeginInsert(int /*row*/) override {}
   void EndInsert() override;
 
-  // Selects, focuses and scrolls to the row, when there is one.
-  void SelectRow(int row);
-  int SelectedRow() const;
+  // The controller's view.
+  int SelectedRow() const override { return selected_row_; }
+  void SelectRow(int row) override;
+  std::optional<marrowick::ScreenPoint> RowCentre(int row) const override;
+  marrowick::ScreenPoint Corner() const override;
+  std::optional<marrowick::ListCommand> ShowMenu(const marrowick::ListMenu& menu,
+                                                 marrowick::ScreenPoint at) override;
+  marrowick::ClipboardText& Clipboard() override;
+  marrowick::BusyState& Busy() override;
+  void Report(const std::function<void()>& command) override;
   // LVM_SETITEMSTATE for one row; nothing for row -1.
   void SetRowState(int row, UINT state, UINT mask) const;
   // Follows the selected and the focused row as the list view tells of them
   // (LVN_ITEMCHANGED), which asking it would cost a look at every row.
   void RowStateChanged(const NMLISTVIEW& change);
-  // Copy or "Copy all lines", through the application's error report.
-  void Run(marrowick::ListCommand command);
+  class ThreadClipboard;
 
   marrowick::ListRules rules_;
+  marrowick::ListController controller_{rules_, *this};
   WNDPROC list_view_proc_ = nullptr;
   HFONT font_ = nullptr;
   // The rows' text, drawn a letter wide a character.
@@ -87,4 +95,5 @@ class ListBox : public marrowick::win32::Control, private marrowick::LineListObs
   // Where a copy hands its text to the clipboard, started with the list
   // while there is room for a thread.
   marrowick::SlowCallThread clipboard_thread_;
+  std::unique_ptr<ThreadClipboard> clipboard_;
 };

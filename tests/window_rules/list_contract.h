@@ -1,9 +1,12 @@
 // What either window's list box does for its user, written once: the rows
 // it shows, in the order it shows them, what a refused line leaves, what the
 // copy key and the menu's "Copy all lines" put on the system's clipboard,
-// which menu entries can be chosen, and type-ahead forgotten when the lines
-// are replaced. Each toolkit's test program drives its real list box through
-// a ListDriver (keys, its menu, its clipboard) and instantiates the table.
+// which menu entries can be chosen and which one the menu opens on,
+// type-ahead forgotten when the lines are replaced, Backspace after the
+// pause, and a refused copy shown by the one report. The shared controller's
+// test drives it over a fake view; each toolkit's test program drives its
+// real list box through a ListDriver (keys, its menu, its clipboard) and
+// instantiates the same table.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +18,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "listcore/line_list.h"
@@ -29,7 +33,13 @@ namespace list_contract {
 struct MenuEntry {
   std::u16string text;
   bool enabled;
+  // Whether the menu, opened from the keyboard, highlights it.
+  bool highlighted = false;
   friend bool operator==(const MenuEntry&, const MenuEntry&) = default;
+  friend void PrintTo(const MenuEntry& entry, std::ostream* out) {
+    *out << std::string(entry.text.begin(), entry.text.end()) << (entry.enabled ? "" : " (off)")
+         << (entry.highlighted ? " (highlighted)" : "");
+  }
 };
 
 // A toolkit's list box, shown in a window that has the focus, driven as its
@@ -52,15 +62,22 @@ class ListDriver {
   virtual void SelectRowByKeys(int row) = 0;
   // A printable key.
   virtual void Type(char16_t key) = 0;
+  // Backspace: true when the key went on past the list box to the toolkit.
+  virtual bool PressBackspace() = 0;
   // The toolkit's copy key.
   virtual void PressCopyKey() = 0;
-  // Opens the list's context menu as its user would and reads its entries,
-  // then picks the entry `choose` (when it has one) with keys, or closes the
-  // menu.
+  // Opens the list's context menu from the keyboard and reads its entries
+  // once it shows, then picks the entry `choose` (when it has one) with
+  // keys from the one highlighted, or closes the menu.
   virtual std::vector<MenuEntry> UseMenu(std::u16string_view choose) = 0;
   // The system's clipboard, as text; nothing when it has none.
   virtual std::optional<std::u16string> Clipboard() = 0;
   virtual void SetClipboard(const std::u16string& text) = 0;
+  // Leaves the list no memory to copy into, where the driver can: false
+  // where it can't.
+  virtual bool LeaveNoMemory() { return false; }
+  // What the application's one error report has shown.
+  virtual std::vector<std::string> Reported() { return {}; }
 };
 
 // Made by each test program for its toolkit.
@@ -82,6 +99,10 @@ enum class Act : std::uint8_t {
   kType,
   kTypeAcrossABatch,
   kTypeAcrossAClear,
+  // Types `keys`, waits out the pause and presses Backspace, which goes on.
+  kBackspaceAfterAPause,
+  // "Copy all lines" with no memory left to copy into.
+  kCopyAllRefused,
 };
 
 using Lines = std::vector<std::string>;
@@ -162,6 +183,8 @@ inline const ListCase kListCases[] = {
     {"MenuOfAnEmptyList", false, Act::kReadMenu, -1, {}, {}, -1},
     {"MenuWithNothingSelected", false, Act::kReadMenu, -1, kRooms, kRoomRows, -1, false, true},
     {"MenuWithALineSelected", false, Act::kReadMenu, 2, kRooms, kRoomRows, 2, true, true},
+    // A refused copy: the report says so, and the clipboard is as it was.
+    {"CopyAllRefusedIsReported", false, Act::kCopyAllRefused, 1, kRooms, kRoomRows, 1},
     // Type-ahead: keys within the pause make one prefix, unless the lines
     // were replaced between them.
     {"TypeAheadKeysMakeOnePrefix", false, Act::kType, -1, {"ab", "ba"}, {u"ab", u"ba"}, 1, false,
@@ -170,6 +193,8 @@ inline const ListCase kListCases[] = {
      {u"ab", u"ba"}, 0, false, false, {}, {}, u"ba"},
     {"TypeAheadStartsANewPrefixAfterAClear", false, Act::kTypeAcrossAClear, -1, {"ab", "ba"},
      {u"ab", u"ba"}, 0, false, false, {}, {}, u"ba"},
+    {"BackspaceAfterThePauseGoesOn", false, Act::kBackspaceAfterAPause, -1, {"ab", "ba"},
+     {u"ab", u"ba"}, 1, false, false, {}, {}, u"b"},
 };
 // clang-format on
 
@@ -226,11 +251,27 @@ TEST_P(ListContractTest, DoesWhatItsUserSees) {
       list.UseMenu(u"Copy all lines");
       break;
     case Act::kReadMenu: {
-      const std::vector<MenuEntry> expected = {{u"Copy", row.copy_enabled},
-                                               {u"Copy all lines", row.copy_all_enabled}};
+      // Opened from the keyboard, on the first entry that can be chosen.
+      const std::vector<MenuEntry> expected = {
+          {u"Copy", row.copy_enabled, row.copy_enabled},
+          {u"Copy all lines", row.copy_all_enabled, row.copy_all_enabled && !row.copy_enabled}};
       EXPECT_EQ(list.UseMenu(u""), expected);
       break;
     }
+    case Act::kBackspaceAfterAPause:
+      for (const char16_t key : row.keys) {
+        list.Type(key);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(marrowick::TypeAhead::kPauseMs + 50));
+      EXPECT_TRUE(list.PressBackspace()) << "Backspace after the pause was kept from the toolkit";
+      break;
+    case Act::kCopyAllRefused:
+      if (!list.LeaveNoMemory()) {
+        GTEST_SKIP() << "this driver can't take the list's memory away";
+      }
+      list.UseMenu(u"Copy all lines");
+      EXPECT_EQ(list.Reported(), std::vector<std::string>{"Not enough memory to copy the lines."});
+      break;
     case Act::kType:
     case Act::kTypeAcrossABatch:
     case Act::kTypeAcrossAClear: {

@@ -1,11 +1,6 @@
 #include "ui/win32/Unit1.h"
 
-#include <string>
-
-#include "win32/announce.h"
-#include "win32/application.h"
 #include "win32/stored_form.h"
-#include "window_rules/read_command.h"
 
 TForm1* Form1 = nullptr;
 
@@ -25,8 +20,5 @@ TForm1::TForm1() {
 }
 
 void TForm1::Button1Click() {
-  const std::string notice = marrowick::ReadRooms(files_, Edit2.Text(), ListBox1.Lines(),
-                                                  Application::Instance().BusyState());
-  // A sighted user sees the list change; a screen reader is told.
-  marrowick::win32::Announce(Handle(), notice);
+  Read(ListBox1.Lines());
 }

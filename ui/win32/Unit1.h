@@ -5,7 +5,6 @@
 // (win32/form.h).
 #pragma once
 
-#include "roomnames/file_worker.h"
 #include "win32/controls.h"
 #include "win32/form.h"
 #include "win32/listbox.h"
@@ -21,10 +20,6 @@ class TForm1 : public Form {
   Button Button1;
   Edit Edit2;
   ListBox ListBox1;
-
- private:
-  // Opens and reads the files: a slow share holds it up, not the window.
-  marrowick::FileWorker files_;
 };
 
 extern TForm1* Form1;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
@@ -16,6 +17,21 @@
 namespace {
 
 using list_contract::MenuEntry;
+
+// Whether a Backspace reached the object it watches.
+class KeySeen final : public QObject {
+ public:
+  bool backspace = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backspace) {
+      backspace = true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
 
 std::u16string ToU16(const QString& text) {
   return text.toStdU16String();
@@ -64,11 +80,21 @@ class QtListDriver final : public list_contract::ListDriver {
 
   void PressCopyKey() override { QTest::keyClick(&box_, Qt::Key_C, Qt::ControlModifier); }
 
+  bool PressBackspace() override {
+    // A key the list leaves goes on to the window it is in.
+    KeySeen seen;
+    window_.installEventFilter(&seen);
+    QTest::keyClick(&box_, Qt::Key_Backspace);
+    window_.removeEventFilter(&seen);
+    return seen.backspace;
+  }
+
   std::vector<MenuEntry> UseMenu(std::u16string_view choose) override {
     std::vector<MenuEntry> entries;
     bool seen = false;
     QElapsedTimer waited;
     waited.start();
+    QElapsedTimer shown;
     QTimer poll;
     // While the menu is up (its own event loop runs): read it, then choose
     // with keys as a user would, or close it.
@@ -84,20 +110,37 @@ class QtListDriver final : public list_contract::ListDriver {
         menu->close();  // a choice that can't be made leaves it up
         return;
       }
+      // The highlight comes once the desktop has moved the keyboard to the
+      // menu; a menu with nothing to choose gets none.
+      if (!shown.isValid()) {
+        shown.start();
+      }
+      if (menu->activeAction() == nullptr && shown.elapsed() < 600) {
+        return;
+      }
       seen = true;
-      QAction* chosen = nullptr;
-      for (QAction* action : menu->actions()) {
-        entries.push_back({ToU16(action->text()), action->isEnabled()});
+      const QList<QAction*> actions = menu->actions();
+      int chosen = -1;
+      int highlighted = -1;
+      for (int i = 0; i < actions.size(); ++i) {
+        const QAction* action = actions[i];
+        entries.push_back(
+            {ToU16(action->text()), action->isEnabled(), action == menu->activeAction()});
+        if (entries.back().highlighted) {
+          highlighted = i;
+        }
         if (!choose.empty() &&
             action->text() == QString::fromStdU16String(std::u16string(choose))) {
-          chosen = action;
+          chosen = i;
         }
       }
-      if (chosen == nullptr) {
+      if (chosen < 0) {
         QTest::keyClick(menu, Qt::Key_Escape);
         return;
       }
-      menu->setActiveAction(chosen);
+      for (int i = highlighted; i < chosen; ++i) {
+        QTest::keyClick(menu, Qt::Key_Down);
+      }
       QTest::keyClick(menu, Qt::Key_Return);
     };
     QObject::connect(&poll, &QTimer::timeout, look);

@@ -157,8 +157,6 @@ class ListBoxTest : public QObject {
   void displayText();
   void codePageAgreesWithQt();
   void foldAgreesWithQt();
-  void typeAhead_data();
-  void typeAhead();
   void typeAheadScrollsToLine();
   void rowHeight();
   void scrollBarOnlyWhenRowsOverflow_data();
@@ -342,87 +340,6 @@ void ListBoxTest::foldAgreesWithQt() {
     }
   }
   QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(", ")));
-}
-
-void ListBoxTest::typeAhead_data() {
-  // Keys: '|' pauses for exactly the type-ahead pause, '\b' is Backspace, '#'
-  // reads the lines again (a Batch); keys are otherwise 100 ms apart. ""
-  // expects no selection.
-  QTest::addColumn<bool>("sorted");
-  QTest::addColumn<QString>("keys");
-  QTest::addColumn<QString>("selected");
-  QTest::newRow("first letter") << true << "b"
-                                << "Banana";
-  QTest::newRow("prefix, any case") << true << "BE"
-                                    << "berry";
-  QTest::newRow("prefix grows") << true << "apr"
-                                << "apricot";
-  QTest::newRow("no match keeps the selection") << true << "ax"
-                                                << "Apple";
-  QTest::newRow("no match, nothing selected") << true << "q"
-                                              << "";
-  QTest::newRow("pause starts a new prefix") << true << "a|c"
-                                             << "Cherry";
-  // "be" selects berry, "b" Banana, and an empty prefix Apple: each way a
-  // Backspace could go wrong selects another line.
-  QTest::newRow("backspace takes back one key") << true << "be\b"
-                                                << "Banana";
-  QTest::newRow("emptied prefix: first line") << true << "c\b"
-                                              << "Apple";
-  QTest::newRow("backspace after a pause") << true << "c|\b"
-                                           << "Cherry";
-  QTest::newRow("a new read starts a new prefix") << true << "d#a"
-                                                  << "Apple";
-  // "Room 10: " is shorter than the typed text and sorts right before the line
-  // asked for: the search passes over it.
-  QTest::newRow("prefix longer than a line it starts with") << true << "room 10: x"
-                                                            << "Room 10: Xylo";
-  QTest::newRow("8-bit letter") << true << QString::fromUtf16(u"\u00E9")
-                                << QString::fromUtf16(u"\u00C9clair");
-  QTest::newRow("not in the code page") << true << QString::fromUtf16(u"\u0436") << "";
-  QTest::newRow("unsorted: first from the top") << false << "b"
-                                                << "berry";
-  QTest::newRow("unsorted: prefix") << false << "ba"
-                                    << "Banana";
-}
-
-void ListBoxTest::typeAhead() {
-  QFETCH(bool, sorted);
-  QFETCH(QString, keys);
-  QFETCH(QString, selected);
-  const Lines lines{"Zed",       "berry",        "Cherry", std::string("\xC9") + "clair",
-                    "Banana",    "apricot",      "Apple",  "Date",
-                    "Room 10: ", "Room 10: Xylo"};
-  ListBox box;
-  AddAll(box, lines);
-  box.SetSorted(sorted);
-  qint64 now = 10000;
-  box.SetClock([&now] { return now; });
-
-  for (const QChar key : keys) {
-    if (key == '|') {
-      now += 400;  // with the next key's 100: the pause exactly
-      continue;
-    }
-    if (key == '#') {
-      marrowick::LineList::Batch batch(box.Lines());
-      AddAll(box, lines);
-      continue;
-    }
-    now += 100;
-    const int code = key == '\b' ? int{Qt::Key_Backspace} : int{key.toUpper().unicode()};
-    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, QString(key));
-    QApplication::sendEvent(&box, &press);
-  }
-
-  const QModelIndexList selection = box.selectionModel()->selectedIndexes();
-  if (selected.isEmpty()) {
-    QVERIFY(selection.isEmpty());
-    return;
-  }
-  QCOMPARE(selection.size(), 1);
-  QCOMPARE(selection.front().data().toString(), selected);
-  QCOMPARE(box.currentIndex(), selection.front());
 }
 
 void ListBoxTest::typeAheadScrollsToLine() {
