@@ -93,8 +93,8 @@ ListBox::ListBox(QWidget* parent)
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setTextElideMode(Qt::ElideRight);
+  // The type-ahead pause's clock.
   elapsed_.start();
-  clock_ = [this] { return elapsed_.elapsed(); };
 }
 
 ListBox::~ListBox() = default;
@@ -134,10 +134,6 @@ const marrowick::LineList& ListBox::Lines() const {
 int ListBox::RowHeight(const QFont& font) {
   const QFontMetricsF metrics(font);
   return marrowick::RowHeight(metrics.ascent(), metrics.descent());
-}
-
-void ListBox::SetClock(std::function<qint64()> clock) {
-  clock_ = std::move(clock);
 }
 
 int ListBox::TopRow() const {
@@ -420,7 +416,7 @@ void ListBox::changeEvent(QEvent* event) {
 }
 
 void ListBox::keyboardSearch(const QString& search) {
-  controller_.OnText(search.toStdU16String(), {}, clock_());
+  controller_.OnText(search.toStdU16String(), {}, elapsed_.elapsed());
 }
 
 int ListBox::SelectedRow() const {
@@ -513,7 +509,7 @@ void ListBox::contextMenuEvent(QContextMenuEvent* event) {
 void ListBox::keyPressEvent(QKeyEvent* event) {
   if (controller_.OnKey(marrowick::qt::KeyOf(event->key()),
                         marrowick::qt::HeldOf(event->modifiers()), event->text().toStdU16String(),
-                        clock_())) {
+                        elapsed_.elapsed())) {
     event->accept();
     return;
   }

@@ -71,10 +71,6 @@ class ListBox : public QAbstractItemView, private marrowick::ListView {
   // Type-ahead, as the controller has it.
   void keyboardSearch(const QString& search) override;
 
-  // Milliseconds from any fixed start, for the type-ahead pause; tests replace
-  // it to step time without waiting.
-  void SetClock(std::function<qint64()> clock);
-
   // While the focus enters the list, up to the moment its current line is
   // told to screen readers (list_accessible.cpp).
   bool Entering() const { return entering_; }
@@ -127,7 +123,6 @@ class ListBox : public QAbstractItemView, private marrowick::ListView {
   marrowick::ListController controller_;
   int row_height_;
   QElapsedTimer elapsed_;
-  std::function<qint64()> clock_;
   bool entering_ = false;
   bool in_focus_in_ = false;
 };
