@@ -110,6 +110,7 @@ void CALLBACK LookAtMenu(HWND, UINT, UINT_PTR, DWORD) {
   use.seen = true;
   const auto menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
   int chosen = -1;
+  int highlighted = -1;
   for (int item = 0; item < GetMenuItemCount(menu); ++item) {
     wchar_t text[256] = {};
     GetMenuStringW(menu, static_cast<UINT>(item), text, 256, MF_BYPOSITION);
@@ -119,18 +120,22 @@ void CALLBACK LookAtMenu(HWND, UINT, UINT_PTR, DWORD) {
       name.resize(tab);
     }
     const UINT state = GetMenuState(menu, static_cast<UINT>(item), MF_BYPOSITION);
-    use.entries.push_back(
-        {std::u16string(name.begin(), name.end()), (state & (MF_GRAYED | MF_DISABLED)) == 0});
+    use.entries.push_back({std::u16string(name.begin(), name.end()),
+                           (state & (MF_GRAYED | MF_DISABLED)) == 0, (state & MF_HILITE) != 0});
+    if (use.entries.back().highlighted) {
+      highlighted = item;
+    }
     if (!use.choose.empty() && use.entries.back().text == use.choose) {
       chosen = item;
     }
   }
-  // The menu's keys, handled by its own loop: Down to the entry, Enter.
+  // The menu's keys, handled by its own loop: Down from the highlighted entry
+  // to the one chosen, Enter.
   if (chosen < 0) {
     PostMessageW(popup, WM_KEYDOWN, VK_ESCAPE, 0);
     return;
   }
-  for (int i = 0; i <= chosen; ++i) {
+  for (int i = highlighted; i < chosen; ++i) {
     PostMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
   }
   PostMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);
@@ -144,6 +149,9 @@ struct StateChange {
   UINT new_state;
 };
 std::vector<StateChange>* heard_changes = nullptr;
+// Whether the list view, which tells its parent of each key it is given
+// (LVN_KEYDOWN), was given a Backspace.
+bool heard_backspace = false;
 
 class Win32ListDriver final : public list_contract::ListDriver {
  public:
@@ -225,6 +233,12 @@ class Win32ListDriver final : public list_contract::ListDriver {
 
   void PressCopyKey() override { Press('C', VK_CONTROL); }
 
+  bool PressBackspace() override {
+    heard_backspace = false;
+    Press(VK_BACK);
+    return heard_backspace;
+  }
+
   std::vector<MenuEntry> UseMenu(std::u16string_view choose) override {
     MenuUse use;
     use.choose = choose;
@@ -286,6 +300,11 @@ class Win32ListDriver final : public list_contract::ListDriver {
   }
 
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NOTIFY &&
+        reinterpret_cast<const NMHDR*>(lparam)->code == static_cast<UINT>(LVN_KEYDOWN) &&
+        reinterpret_cast<const NMLVKEYDOWN*>(lparam)->wVKey == VK_BACK) {
+      heard_backspace = true;
+    }
     if (message == WM_NOTIFY && heard_changes != nullptr) {
       const auto& change = *reinterpret_cast<const NMLISTVIEW*>(lparam);
       if (change.hdr.code == LVN_ITEMCHANGED && (change.uChanged & LVIF_STATE) != 0) {
