@@ -432,7 +432,7 @@ bool Marrowick::wait_for_count(int lines, std::chrono::milliseconds timeout) con
   return wait_until([&] { return count() == lines; }, timeout);
 }
 
-bool Marrowick::choose_from_list_menu(int position) const {
+bool Marrowick::choose_from_list_menu(int position, int opened_on) const {
   // Posted while a command is still ending, the message is dropped as input:
   // it is posted again until the menu comes.
   HWND menu = nullptr;
@@ -447,7 +447,7 @@ bool Marrowick::choose_from_list_menu(int position) const {
   }
   if (!menu)
     return false;
-  for (int i = 0; i <= position; ++i)
+  for (int i = opened_on; i < position; ++i)
     PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
   PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
   return true;

@@ -132,8 +132,9 @@ class Marrowick {
   bool wait_for_count(int lines, std::chrono::milliseconds timeout) const;
   // Opens the list's context menu as the Menu key does (WM_CONTEXTMENU at
   // -1, -1) and chooses its entry at `position` with the menu's own keys:
-  // Down to it, Return. False when no menu came up.
-  bool choose_from_list_menu(int position) const;
+  // Down to it from the entry the menu opens on, `opened_on`, then Return.
+  // False when no menu came up.
+  bool choose_from_list_menu(int position, int opened_on) const;
 
  private:
   HANDLE process_ = nullptr;

@@ -697,8 +697,9 @@ TEST_F(Reading, CopyAllLinesOfTenMillionWhileTheWindowKeepsAnswering) {
       Sleep(1);
     }
   });
-  // The list's menu: Copy, then Copy all lines.
-  const bool menu = app.choose_from_list_menu(1);
+  // The list's menu: Copy, then Copy all lines. Nothing is selected after a
+  // read, so it opens on Copy all lines.
+  const bool menu = app.choose_from_list_menu(1, 1);
   std::optional<Box> box;
   const Answers copying = watch_answers(
       app,
