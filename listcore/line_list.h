@@ -56,7 +56,7 @@ class LineList {
   // Removes every line, announced as a reset. The sorted mode stays.
   void Clear();
   // Appends the line, or in sorted mode puts it after the lines that sort with
-  // or before it. Throws marrowick::Error "Unable to insert a line" when the
+  // or before it. Throws marrowick::Error with Message::kUnableToInsertLine when the
   // capacity is reached, memory runs out, or too little would be left for the
   // sort and the window; the list is then as it was.
   void Add(std::string_view line);
@@ -97,7 +97,7 @@ class LineList {
   // leave what a refusal's report needs.
   bool Affords(std::uint64_t bytes) const;
   // Before a copy of every line, a line end each, for the clipboard: throws
-  // marrowick::Error "Not enough memory to copy the lines" when it would not
+  // marrowick::Error with Message::kNotEnoughMemoryToCopy when it would not
   // fit. It takes five bytes a byte (the text in UTF-16, the clipboard's copy
   // of it, a UTF-8 one for whoever pastes), and its UTF-16 characters must
   // stay under `most_chars`, the most the caller's text type holds.

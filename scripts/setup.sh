@@ -1,10 +1,19 @@
 # Shared set-up for scripts/run and scripts/test: installs what is missing on a
-# Debian 12 or Debian 13 machine, then configures and builds into build/.
-# Sourced, not run.
+# Debian 12 or Debian 13 machine, then configures and builds: scripts/test
+# into build/, scripts/run into build-run/. Sourced, not run.
+#   JOBS=N  the most compile jobs a build runs at once; unset, the build
+#           tool's own choice (Ninja's: the cores and two more).
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# The developer's tree, with tests; scripts/run's release build has a tree of
+# its own, so that switching between the two rebuilds neither.
 BUILD="$ROOT/build"
+RUN_BUILD="$ROOT/build-run"
+if [ -n "${JOBS:-}" ] && ! [[ "$JOBS" =~ ^[1-9][0-9]*$ ]]; then
+  echo "setup: JOBS must be a whole number of jobs, 1 or more, not '$JOBS'" >&2
+  exit 2
+fi
 
 # What building and running needs.
 RUN_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev libxcb1-dev
@@ -74,7 +83,7 @@ configure_and_build() {
   local dir="$1"
   shift
   cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
-  cmake --build "$dir"
+  cmake --build "$dir" ${JOBS:+--parallel "$JOBS"}
 }
 
 # The developer's tree in build/: everything, tests and benchmarks included,
@@ -89,7 +98,7 @@ build_full_tree() {
 # with the window, warnings as errors: scripts/check-windows tests them and
 # scripts/package-windows packages them, so each finds the other's build done.
 # Optimised as the Linux trees are, but without debug information: nothing
-# reads it, and it doubles the build's time.
+# reads it, and it slows the build down.
 build_windows_trees() {
   install_packages cmake ninja-build libgtest-dev libgmock-dev "${WINDOWS_PACKAGES[@]}"
   local options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG"

@@ -9,26 +9,11 @@ namespace marrowick {
 
 namespace {
 
-constexpr std::array<std::string_view, 19> kMessages = {
-    "Cannot open file %s",
-    "Cannot read file %s",
-    "Unable to insert a line",
-    "Out of memory",
-    "Not enough memory to copy the lines",
-    "%s rooms listed.",
-    "1 room listed.",
-    "unknown option '%s'",
-    "no FILE given",
-    "more than one FILE",
-    "roomnames: %s\nTry 'roomnames --help' for more information.",
-    "roomnames: write error: %s",
-    "roomnames: %s: %s",
-    "roomnames: %s: input file is output file",
-    "marrowick: %s\nUsage: marrowick [FILE]\nTry 'marrowick --help' for more information.",
-    "marrowick: write error: %s",
-    "marrowick: %s",
-    "no display: DISPLAY is not set and no Wayland compositor answers",
-    "cannot open display %s",
+// Indexed by Message: both come from the one list in messages.h.
+constexpr std::array kMessages = {
+#define MARROWICK_MESSAGE_TEXT(name, text) std::string_view(text),
+    MARROWICK_MESSAGES(MARROWICK_MESSAGE_TEXT)
+#undef MARROWICK_MESSAGE_TEXT
 };
 
 std::string_view Format(Message message) {

@@ -1,6 +1,6 @@
 // Message texts and the error type that carries them. Every text the program
-// shows or writes for a failure comes from the table in messages.cpp; what it
-// fills in may be the system's own words for the failure (os/file.h's
+// shows or writes for a failure comes from the list below; what it fills in
+// may be the system's own words for the failure (os/file.h's
 // ErrorText(), "Unknown error N" where the system has none), which the OS
 // layer, below this one, words. Help and version output are no failures: each
 // program has its own.
@@ -14,32 +14,38 @@
 
 namespace marrowick {
 
+// Every message, named and worded in this one list: the Message enum and the
+// table in messages.cpp are both made from it, so that a name can't be added
+// without its text or out of step with it.
+#define MARROWICK_MESSAGES(X)                                                                 \
+  X(kCannotOpenFile, "Cannot open file %s")                                                   \
+  X(kCannotReadFile, "Cannot read file %s")                                                   \
+  X(kUnableToInsertLine, "Unable to insert a line")                                           \
+  X(kOutOfMemory, "Out of memory")                                                            \
+  X(kNotEnoughMemoryToCopy, "Not enough memory to copy the lines")                            \
+  X(kRoomsListed, "%s rooms listed.")                                                         \
+  X(kOneRoomListed, "1 room listed.")                                                         \
+  /* The command line's, both programs'. */                                                   \
+  X(kUnknownOption, "unknown option '%s'")                                                    \
+  X(kNoFileGiven, "no FILE given")                                                            \
+  X(kMoreThanOneFile, "more than one FILE")                                                   \
+  /* roomnames' lines on standard error; kCommandFileError's second is the system's words. */ \
+  X(kCommandUsageError, "roomnames: %s\nTry 'roomnames --help' for more information.")        \
+  X(kCommandWriteError, "roomnames: write error: %s")                                         \
+  X(kCommandFileError, "roomnames: %s: %s")                                                   \
+  X(kCommandInputIsOutput, "roomnames: %s: input file is output file")                        \
+  /* The window's, before it opens: on standard error, or what it says there. */              \
+  X(kWindowUsageError,                                                                        \
+    "marrowick: %s\nUsage: marrowick [FILE]\nTry 'marrowick --help' for more information.")   \
+  X(kWindowWriteError, "marrowick: write error: %s")                                          \
+  X(kWindowCannotStart, "marrowick: %s")                                                      \
+  X(kNoDisplay, "no display: DISPLAY is not set and no Wayland compositor answers")           \
+  X(kCannotOpenDisplay, "cannot open display %s")
+
 enum class Message : std::uint8_t {
-  kCannotOpenFile,         // "Cannot open file %s"
-  kCannotReadFile,         // "Cannot read file %s"
-  kUnableToInsertLine,     // "Unable to insert a line"
-  kOutOfMemory,            // "Out of memory"
-  kNotEnoughMemoryToCopy,  // "Not enough memory to copy the lines"
-  kRoomsListed,            // "%s rooms listed."
-  kOneRoomListed,          // "1 room listed."
-
-  // The command line's, both programs'.
-  kUnknownOption,    // "unknown option '%s'"
-  kNoFileGiven,      // "no FILE given"
-  kMoreThanOneFile,  // "more than one FILE"
-
-  // roomnames' lines on standard error.
-  kCommandUsageError,     // "roomnames: %s\nTry 'roomnames --help' for more information."
-  kCommandWriteError,     // "roomnames: write error: %s"
-  kCommandFileError,      // "roomnames: %s: %s", the file and the system's words
-  kCommandInputIsOutput,  // "roomnames: %s: input file is output file"
-
-  // The window's, before it opens: on standard error, or what it says there.
-  kWindowUsageError,   // "marrowick: %s", then the usage and where help is
-  kWindowWriteError,   // "marrowick: write error: %s"
-  kWindowCannotStart,  // "marrowick: %s", what keeps it from starting
-  kNoDisplay,          // "no display: DISPLAY is not set and no Wayland compositor answers"
-  kCannotOpenDisplay,  // "cannot open display %s"
+#define MARROWICK_MESSAGE_NAME(name, text) name,
+  MARROWICK_MESSAGES(MARROWICK_MESSAGE_NAME)
+#undef MARROWICK_MESSAGE_NAME
 };
 
 // The message with its one "%s" replaced by `argument`, byte for byte. Only the
@@ -55,7 +61,7 @@ std::string FormatMessage(Message message, std::string_view first, std::string_v
 std::string WithFullStop(std::string_view text);
 
 // What a screen reader is told after a read: how many lines the list holds
-// now, "4 rooms listed." or "1 room listed.". Not an error: nothing shows.
+// now, as kRoomsListed, or kOneRoomListed for one. Not an error: nothing shows.
 std::string RoomsListed(long long count);
 
 // A file name as a line of standard error shows it: unchanged, unless it
@@ -66,7 +72,7 @@ std::string ShellQuoted(std::string_view name);
 
 // What the application's error report shows for an error that escaped an
 // event handler: its text with the full stop rule; a failed allocation as
-// "Out of memory".
+// kOutOfMemory.
 std::string ReportText(const std::exception& error);
 
 // A failure reported to the user. Nothing between the place that raises it and
