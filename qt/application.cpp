@@ -23,9 +23,9 @@
 #include <string>
 #include <utility>
 
+#include "os/file.h"
 #include "qt/desktop.h"
 #include "qt/window_accessible.h"
-#include "os/file.h"
 #include "text/messages.h"
 #include "window_rules/arguments.h"
 #include "window_rules/scaling.h"

@@ -29,8 +29,8 @@
 #include <string>
 #include <vector>
 
-#include "qt/listbox/listbox.h"
 #include "os/memory_headroom.h"
+#include "qt/listbox/listbox.h"
 #include "roomnames/decode.h"
 #include "roomnames/read_room_lines.h"
 #include "support/process_status.h"

@@ -19,10 +19,10 @@
 #include <string>
 #include <thread>
 
-#include "qt/application.h"
-#include "qt/listbox/listbox.h"
 #include "listcore/line_sort.h"
 #include "os/processors.h"
+#include "qt/application.h"
+#include "qt/listbox/listbox.h"
 #include "support/process_status.h"
 #include "ui/qt/Unit1.h"
 

@@ -49,10 +49,10 @@
 #include <string>
 #include <thread>
 
-#include "qt/application.h"
-#include "qt/listbox/listbox.h"
 #include "listcore/line_order.h"
 #include "os/memory_headroom.h"
+#include "qt/application.h"
+#include "qt/listbox/listbox.h"
 #include "support/pinger.h"
 #include "support/process_status.h"
 #include "support/test_files.h"

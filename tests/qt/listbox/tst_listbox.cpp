@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "listcore/line_order.h"
 #include "qt/listbox/line_model.h"
 #include "qt/listbox/listbox.h"
-#include "listcore/line_order.h"
 #include "support/qt_accessibility.h"
 #include "text/codepage.h"
 #include "text/messages.h"
