@@ -182,12 +182,7 @@ std::optional<int> Application::RefuseWithoutDisplay(int argc, const char* const
 }
 
 std::optional<int> Application::TakeArguments(int argc, const char* const* argv) {
-  const marrowick::CommandLine request = marrowick::ParseCommandLine(argc, argv);
-  if (request.kind != marrowick::CommandLine::Kind::kRun) {
-    return marrowick::AnswerCommandLine(request, kToolkit);
-  }
-  file_argument_ = request.file;
-  return std::nullopt;
+  return marrowick::TakeCommandLine(argc, argv, kToolkit, file_argument_);
 }
 
 int Application::Run() {

@@ -14,6 +14,7 @@
 
 #include "window_rules/arguments.h"
 #include "window_rules/busy.h"
+#include "window_rules/form_controller.h"
 
 class Application : public QApplication, private marrowick::BusyToolkit {
   Q_OBJECT
@@ -33,9 +34,7 @@ class Application : public QApplication, private marrowick::BusyToolkit {
   // program.
   template <typename MainForm>
   void CreateForm(MainForm*& reference) {
-    auto form = std::make_unique<MainForm>();
-    reference = form.get();
-    AdoptForm(std::move(form));
+    AdoptForm(marrowick::MakeMainForm(reference));
   }
 
   // Before the application object: Qt would abort where no display answers.

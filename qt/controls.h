@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "window_rules/button_keys.h"
+#include "window_rules/form_controller.h"
 
 // A push button whose OnClick runs through the application's error report.
 // Beyond Space it takes Enter and the arrow keys (window_rules/button_keys.h).
@@ -32,7 +33,7 @@ class Button : public QPushButton, private marrowick::ButtonView {
 
 // An edit box that holds a file's name. Entered from the keyboard it selects
 // its whole text.
-class Edit : public QLineEdit {
+class Edit : public QLineEdit, public marrowick::PathBox {
   Q_OBJECT
 
  public:
@@ -41,9 +42,9 @@ class Edit : public QLineEdit {
   // Shows a path given as the file system's bytes (FILE, a drop). A name that
   // is not UTF-8 can't be shown as it is: the bytes are kept, and read for as
   // long as the text shown for them stays.
-  void SetPath(std::string_view path);
+  void SetPath(std::string_view path) override;
   // The path to read: the text as the file system's bytes.
-  std::string Path() const;
+  std::string Path() const override;
 
  protected:
   void focusInEvent(QFocusEvent* event) override;

@@ -88,12 +88,11 @@ void Form::FitStoredLayout() {
 }
 
 void Form::TakeFiles(Edit& path_box, QAbstractButton& read_button) {
-  path_box_ = &path_box;
   read_button_ = &read_button;
   setAcceptDrops(true);
-  if (const auto* application = qobject_cast<Application*>(QCoreApplication::instance())) {
-    controller_.TakeFile(application->FileArgument());
-  }
+  const auto* application = qobject_cast<Application*>(QCoreApplication::instance());
+  controller_.TakeFiles(path_box,
+                        application != nullptr ? application->FileArgument() : std::nullopt);
 }
 
 void Form::Read(marrowick::LineList& lines) {
@@ -111,24 +110,12 @@ bool Form::event(QEvent* event) {
   return QWidget::event(event);
 }
 
-std::string Form::Path() const {
-  return path_box_->Path();
-}
-
-void Form::SetPath(std::string_view path) {
-  path_box_->SetPath(path);
-}
-
 void Form::PostRead() {
   QMetaObject::invokeMethod(read_button_, &QAbstractButton::click, Qt::QueuedConnection);
 }
 
 void Form::StartTimer(int ms) {
   start_timer_.start(ms);
-}
-
-void Form::StopTimer() {
-  start_timer_.stop();
 }
 
 void Form::Announce(std::string_view notice) {
@@ -158,7 +145,7 @@ std::optional<QByteArray> Form::DroppedPath(const QMimeData* data) {
 bool Form::TakeDrop(QEvent* event) {
   auto* drop = static_cast<QDropEvent*>(event);
   const std::optional<QByteArray> path = DroppedPath(drop->mimeData());
-  if (!path || path_box_ == nullptr) {
+  if (!path) {
     drop->ignore();
     return false;
   }

@@ -54,15 +54,11 @@ class Form : public QWidget, private marrowick::FormView {
   bool Placed() const;
 
   // The controller's view.
-  std::string Path() const override;
-  void SetPath(std::string_view path) override;
   void PostRead() override;
   void StartTimer(int ms) override;
-  void StopTimer() override;
   void Announce(std::string_view notice) override;
 
   marrowick::FormController controller_{*this};
   QTimer start_timer_;
-  Edit* path_box_ = nullptr;
   QAbstractButton* read_button_ = nullptr;
 };

@@ -99,19 +99,8 @@ void Application::SetTitle(std::string_view title) {
   ::SetWindowTextW(handle_, title_.c_str());
 }
 
-std::optional<int> Application::TakeArguments(const std::vector<std::string>& arguments) {
-  std::vector<const char*> argv;
-  argv.reserve(arguments.size());
-  for (const std::string& argument : arguments) {
-    argv.push_back(argument.c_str());
-  }
-  const marrowick::CommandLine request =
-      marrowick::ParseCommandLine(static_cast<int>(argv.size()), argv.data());
-  if (request.kind != marrowick::CommandLine::Kind::kRun) {
-    return marrowick::AnswerCommandLine(request, kToolkit);
-  }
-  file_argument_ = request.file;
-  return std::nullopt;
+std::optional<int> Application::TakeArguments(int argc, const char* const* argv) {
+  return marrowick::TakeCommandLine(argc, argv, kToolkit, file_argument_);
 }
 
 int Application::Run() {

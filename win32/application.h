@@ -14,11 +14,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "win32/form.h"
 #include "window_rules/arguments.h"
 #include "window_rules/busy.h"
+#include "window_rules/form_controller.h"
 
 class Application : private marrowick::BusyToolkit {
  public:
@@ -39,7 +39,7 @@ class Application : private marrowick::BusyToolkit {
   // Reads the command line (argv[0] first, UTF-8): at most one FILE. Returns
   // the exit status of --help, --version or a usage error, nothing when the
   // program goes on.
-  std::optional<int> TakeArguments(const std::vector<std::string>& arguments);
+  std::optional<int> TakeArguments(int argc, const char* const* argv);
   // The FILE of the command line, UTF-8.
   const std::optional<std::string>& FileArgument() const { return file_argument_; }
 
@@ -47,9 +47,7 @@ class Application : private marrowick::BusyToolkit {
   // program.
   template <typename MainForm>
   void CreateForm(MainForm*& reference) {
-    auto form = std::make_unique<MainForm>();
-    reference = form.get();
-    main_form_ = std::move(form);
+    main_form_ = marrowick::MakeMainForm(reference);
   }
 
   // Shows the main form as the program's starter asked and runs the message

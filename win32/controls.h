@@ -10,6 +10,7 @@
 
 #include "win32/control.h"
 #include "window_rules/button_keys.h"
+#include "window_rules/form_controller.h"
 #include "window_rules/scaling.h"
 
 // Beyond Space the button takes Enter and the arrow keys
@@ -34,14 +35,14 @@ class Button : public marrowick::win32::Control, private marrowick::ButtonView {
 };
 
 // Entered from the keyboard, the edit box selects its whole text.
-class Edit : public marrowick::win32::Control {
+class Edit : public marrowick::win32::Control, public marrowick::PathBox {
  public:
   // With the stored text, and no limit on the text's length.
   void Create(HWND parent, int id, const marrowick::Rect& place,
               const marrowick::win32::StoredControl& stored, HFONT font) override;
   // The path, in UTF-8, as names travel through the program.
-  std::string Path() const;
-  void SetPath(std::string_view utf8);
+  std::string Path() const override;
+  void SetPath(std::string_view utf8) override;
   void SelectAll() const;
 
   void EnteredFromKeyboard() override { SelectAll(); }

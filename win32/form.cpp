@@ -150,22 +150,13 @@ void Form::CreateFromLayout(const wchar_t* class_name, const marrowick::win32::S
 }
 
 void Form::TakeFiles(Edit& path_box, Button& read_button) {
-  path_box_ = &path_box;
   read_button_ = &read_button;
   ::DragAcceptFiles(handle_, TRUE);
-  controller_.TakeFile(Application::Instance().FileArgument());
+  controller_.TakeFiles(path_box, Application::Instance().FileArgument());
 }
 
 void Form::Read(marrowick::LineList& lines) {
   controller_.Read(lines, Application::Instance().BusyState());
-}
-
-std::string Form::Path() const {
-  return path_box_->Path();
-}
-
-void Form::SetPath(std::string_view path) {
-  path_box_->SetPath(path);
 }
 
 void Form::PostRead() {
@@ -174,10 +165,6 @@ void Form::PostRead() {
 
 void Form::StartTimer(int ms) {
   ::SetTimer(handle_, kStartReadTimer, static_cast<UINT>(ms), nullptr);
-}
-
-void Form::StopTimer() {
-  ::KillTimer(handle_, kStartReadTimer);
 }
 
 void Form::Announce(std::string_view notice) {
@@ -244,7 +231,7 @@ LRESULT Form::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
       std::wstring path(::DragQueryFileW(drop, 0, nullptr, 0) + 1, L'\0');
       path.resize(::DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size())));
       ::DragFinish(drop);
-      if (!path.empty() && path_box_ != nullptr) {
+      if (!path.empty()) {
         controller_.OnFileDropped(marrowick::win32::Utf8(path));
       }
       return 0;

@@ -73,17 +73,13 @@ class Form : private marrowick::FormView {
   static LRESULT CALLBACK Dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
   // The controller's view.
-  std::string Path() const override;
-  void SetPath(std::string_view path) override;
   void PostRead() override;
   void StartTimer(int ms) override;
-  void StopTimer() override;
   void Announce(std::string_view notice) override;
 
   HWND handle_ = nullptr;
   HWND focus_ = nullptr;
   std::vector<HFONT> fonts_;
   marrowick::FormController controller_{*this};
-  Edit* path_box_ = nullptr;
   Button* read_button_ = nullptr;
 };

@@ -97,4 +97,14 @@ std::optional<int> AnswerBeforeStart(int argc, const char* const* argv, const To
   return AnswerCommandLine(request, toolkit);
 }
 
+std::optional<int> TakeCommandLine(int argc, const char* const* argv, const Toolkit& toolkit,
+                                   std::optional<std::string>& file) {
+  const CommandLine request = ParseCommandLine(argc, argv);
+  if (request.kind != CommandLine::Kind::kRun) {
+    return AnswerCommandLine(request, toolkit);
+  }
+  file = request.file;
+  return std::nullopt;
+}
+
 }  // namespace marrowick

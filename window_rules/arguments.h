@@ -38,6 +38,13 @@ CommandLine ParseCommandLine(int argc, const char* const* argv);
 // when the answer could not be written). Nothing to answer for kRun: -1.
 int AnswerCommandLine(const CommandLine& request, const Toolkit& toolkit);
 
+// The command line as the window takes it once the toolkit has taken its own
+// options: the exit status of --help, --version or a usage error (answered
+// as AnswerCommandLine does), or nothing with `file` set to the FILE to read
+// at start, if one was named.
+std::optional<int> TakeCommandLine(int argc, const char* const* argv, const Toolkit& toolkit,
+                                   std::optional<std::string>& file);
+
 // What can be answered before the application object exists, so with no
 // display at all: --help, --version, and a usage error when no toolkit option
 // (a word with a single leading dash) is given. A toolkit must take its own

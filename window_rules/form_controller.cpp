@@ -4,26 +4,29 @@
 
 namespace marrowick {
 
-void FormController::TakeFile(const std::optional<std::string>& file) {
+void FormController::TakeFiles(PathBox& path_box, const std::optional<std::string>& file) {
+  path_box_ = &path_box;
   if (file) {
-    view_.SetPath(*file);
+    path_box.SetPath(*file);
     start_read_ = StartRead(true);
   }
 }
 
 void FormController::OnFileDropped(std::string_view path) {
-  view_.SetPath(path);
-  view_.PostRead();
+  if (path_box_ != nullptr) {
+    path_box_->SetPath(path);
+    view_.PostRead();
+  }
 }
 
 void FormController::Read(LineList& lines, BusyState& busy) {
-  view_.Announce(ReadRooms(files_, view_.Path(), lines, busy));
+  view_.Announce(
+      ReadRooms(files_, path_box_ != nullptr ? path_box_->Path() : std::string(), lines, busy));
 }
 
 void FormController::Take(StartRead::Step step) {
   switch (step) {
     case StartRead::Step::kRead:
-      view_.StopTimer();
       view_.PostRead();
       break;
     case StartRead::Step::kWaitToBeActivated:

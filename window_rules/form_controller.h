@@ -6,6 +6,7 @@
 // timer and drop events onto these calls and implements the FormView.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,19 +18,26 @@
 
 namespace marrowick {
 
-class FormView {
+// The form's box with the path to read.
+class PathBox {
  public:
-  // The path box's text, as the file system's bytes (UTF-8 on Windows).
+  // Its text, as the file system's bytes (UTF-8 on Windows).
   virtual std::string Path() const = 0;
   virtual void SetPath(std::string_view path) = 0;
+
+ protected:
+  ~PathBox() = default;
+};
+
+class FormView {
+ public:
   // Presses the read button once the event at hand is done with: a drop must
   // be finished for the program it came from, and an error box must not
   // open inside an activation or a drop.
   virtual void PostRead() = 0;
   // Calls FormController::OnTimer once, `ms` from now; a timer started again
-  // replaces the one before.
+  // replaces the one before. One left running after the read is harmless.
   virtual void StartTimer(int ms) = 0;
-  virtual void StopTimer() = 0;
   // Tells screen readers `notice`; a sighted user sees the list change.
   virtual void Announce(std::string_view notice) = 0;
 
@@ -37,12 +45,22 @@ class FormView {
   ~FormView() = default;
 };
 
+// The program's main form, made for the application object to own, with
+// `global` (the form's name in the program) set to it.
+template <typename MainForm>
+std::unique_ptr<MainForm> MakeMainForm(MainForm*& global) {
+  auto form = std::make_unique<MainForm>();
+  global = form.get();
+  return form;
+}
+
 class FormController {
  public:
   explicit FormController(FormView& view) : view_(view) {}
 
-  // The FILE named on the command line, if any: shown, and read at start.
-  void TakeFile(const std::optional<std::string>& file);
+  // Where files go: into `path_box`, the FILE named on the command line
+  // first, if any, to be read at start.
+  void TakeFiles(PathBox& path_box, const std::optional<std::string>& file);
   // The form shows; `activated_later`: something will activate it.
   void OnShown(bool activated_later) { Take(start_read_.Shown(activated_later)); }
   // The form is active; `placed`: it is where the window manager put it.
@@ -57,6 +75,7 @@ class FormController {
   void Take(StartRead::Step step);
 
   FormView& view_;
+  PathBox* path_box_ = nullptr;
   StartRead start_read_{false};
   // Opens and reads the files: a slow file system holds it up, not the
   // window.

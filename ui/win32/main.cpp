@@ -11,12 +11,15 @@ int main(int argc, char* argv[]) {
   for (const std::string& argument : arguments) {
     words.push_back(argument.c_str());
   }
-  if (const auto answered = marrowick::AnswerBeforeStart(static_cast<int>(words.size()),
-                                                         words.data(), Application::kToolkit)) {
+  const auto count = static_cast<int>(words.size());
+  if (const auto answered =
+          marrowick::AnswerBeforeStart(count, words.data(), Application::kToolkit)) {
     return *answered;  // --help, --version, usage errors
   }
   Application application;
-  application.TakeArguments(arguments);
+  if (const auto refused = application.TakeArguments(count, words.data())) {
+    return *refused;
+  }
   application.SetTitle("Marrowick");
   application.CreateForm(Form1);
   return application.Run();
