@@ -17,8 +17,7 @@ class RoomFile {
  public:
   // What one Fill() reads at most: large enough that a read costs little per
   // record, small enough to stay in the processor's cache together with the
-  // lines made from it. Measured: from 128 KiB on, the system's copy into the
-  // buffer ran several times slower once the lines were written out as well.
+  // lines made from it (bench/ has the read's figures).
   static constexpr std::size_t kReadSize = std::size_t{64} * 1024;
 
   // Throws OpenError when the file can't be opened. `path` is used byte for

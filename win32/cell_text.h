@@ -22,9 +22,6 @@ class CellText {
   CellText(const CellText&) = delete;
   CellText& operator=(const CellText&) = delete;
 
-  // A letter's width: each character's cell; 0 for a proportional font,
-  // which is drawn as it comes.
-  int Cell() const { return cell_; }
   // The font that draws `c` a cell wide: the given one, or the fitted one.
   HFONT FontOf(wchar_t c) const;
   // Draws `text` from (x, y), clipped to `clip`, one cell a character.
@@ -32,6 +29,8 @@ class CellText {
 
  private:
   HFONT font_;
+  // A letter's width: each character's cell; 0 for a proportional font,
+  // which is drawn as it comes.
   int cell_ = 0;
   // The characters drawn by a font of their own, in order, and the fonts
   // made for them (one for each width fitted).

@@ -11,7 +11,7 @@
 //    screen reader names it; from the pointer it opens at the pointer with
 //    nothing highlighted;
 //  - a copy runs through the application's one error report, which shows a
-//    refusal ("Not enough memory to copy the lines.").
+//    refusal (Message::kNotEnoughMemoryToCopy).
 // Every other key is the toolkit's own (moving, paging).
 #pragma once
 

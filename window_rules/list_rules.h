@@ -95,10 +95,10 @@ class ListRules : private LineListObserver {
   // Copy puts the selected line on the clipboard, "Copy all lines" every line,
   // each with a line end, as text (text/codepage.h: control codes as their
   // pictures). A copy of every line too large for the memory left is refused
-  // with marrowick::Error "Not enough memory to copy the lines", and the
+  // with marrowick::Error (Message::kNotEnoughMemoryToCopy), and the
   // clipboard is as it was. Nothing to copy does nothing. "Copy all lines"
   // runs busy (busy.h), as a read does: the text of millions of lines takes
-  // seconds to write and to hand over.
+  // a while to write and to hand over.
   void Run(ListCommand command, int selected_row, ClipboardText& clipboard, BusyState& busy) const;
 
  private:

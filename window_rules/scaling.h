@@ -51,7 +51,7 @@ inline int EditBoxHeight(const Scale& scale) {
 
 // A list row's height for a font of this ascent and descent in pixels,
 // unrounded: each rounded up, the text cell a hinted rasterizer lays a line
-// out in (14 px for "Courier New" at 11 px).
+// out in.
 int RowHeight(double ascent, double descent);
 
 }  // namespace marrowick

@@ -77,8 +77,9 @@ const std::string& BlockFile(bool longest = false) {
 
 void Read(ListBox& box, bool longest = false) {
   const marrowick::LineList::Batch batch(box.Lines());
-  marrowick::ReadRoomLines(BlockFile(longest), [&](std::string_view line) { box.Add(line); });
-  box.SetSorted(true);
+  marrowick::ReadRoomLines(BlockFile(longest),
+                           [&](std::string_view line) { box.Lines().Add(line); });
+  box.Lines().SetSorted(true);
 }
 
 void Show(ListBox& box) {
@@ -107,7 +108,7 @@ void BM_ReadSortShow(benchmark::State& state) {
     Read(box);
     Show(box);
   }
-  state.SetItemsProcessed(state.iterations() * box.Count());
+  state.SetItemsProcessed(state.iterations() * box.Lines().Count());
 }
 BENCHMARK(BM_ReadSortShow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -125,12 +126,12 @@ void BM_AddAndSort(benchmark::State& state) {
     const marrowick::LineList::Batch batch(box.Lines());
     std::size_t begin = 0;
     for (const std::size_t end : ends) {
-      box.Add(std::string_view(bytes.data() + begin, end - begin));
+      box.Lines().Add(std::string_view(bytes.data() + begin, end - begin));
       begin = end;
     }
-    box.SetSorted(true);
+    box.Lines().SetSorted(true);
   }
-  state.SetItemsProcessed(state.iterations() * box.Count());
+  state.SetItemsProcessed(state.iterations() * box.Lines().Count());
 }
 BENCHMARK(BM_AddAndSort)->Unit(benchmark::kMillisecond);
 
@@ -150,10 +151,10 @@ void BM_Memory(benchmark::State& state) {
     Read(*box, longest);
     Show(*box);
     state.PauseTiming();
-    const double lines = box->Count();
+    const double lines = box->Lines().Count();
     double bytes = 0;
-    for (int row = 0; row < box->Count(); ++row) {
-      bytes += static_cast<double>(box->Line(row).size());
+    for (int row = 0; row < box->Lines().Count(); ++row) {
+      bytes += static_cast<double>(box->Lines().Line(row).size());
     }
     state.counters["line_B"] = bytes / lines;
     state.counters["allocated_B_per_line"] =
@@ -181,7 +182,7 @@ void ShowBatch(benchmark::State& state, View& view, ListBox& lines) {
     state.PauseTiming();
     std::optional<marrowick::LineList::Batch> batch(lines.Lines());
     for (std::int64_t i = 0; i < state.range(0); ++i) {
-      lines.Add("Room 00: \xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF");
+      lines.Lines().Add("Room 00: \xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF");
     }
     malloc_trim(0);
     const long long before = testing_support::ProcessStatusBytes("VmRSS");

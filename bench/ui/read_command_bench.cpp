@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
   });
   const long long grown = testing_support::ProcessStatusBytes("VmHWM") - before;
-  const long long lines = form.ListBox1->Count();
+  const long long lines = form.ListBox1->Lines().Count();
   const unsigned sort_threads = marrowick::LastSortThreads();
   // Again, now that the list is sorted: every line goes to its sorted place.
   const double again = Seconds([&] {

@@ -25,8 +25,8 @@ namespace marrowick {
 
 namespace {
 
-// The files Now() reads are a few hundred bytes to a few KiB (memory.stat of
-// a cgroup v2 group is the largest, about 1.5 KiB).
+// The files Now() reads are small; memory.stat of a cgroup v2 group, the
+// largest, fits with room to spare.
 constexpr std::size_t kBufferBytes = 8192;
 
 // A small file whole, in `buffer`; empty when it can't be read.

@@ -69,7 +69,7 @@ class SystemClipboard final : public marrowick::ClipboardText {
   }
 };
 
-// A pixel offset that may not fit an int (500 million rows of 14 px) kept in
+// A pixel offset that may not fit an int (hundreds of millions of rows) kept in
 // range; only rows near the viewport are ever drawn.
 int ClampToInt(qint64 value) {
   return static_cast<int>(std::clamp<qint64>(value, INT_MIN / 2, INT_MAX / 2));
@@ -98,30 +98,6 @@ ListBox::ListBox(QWidget* parent)
 }
 
 ListBox::~ListBox() = default;
-
-void ListBox::Clear() {
-  model_->Lines().Clear();
-}
-
-void ListBox::Add(std::string_view line) {
-  model_->Lines().Add(line);
-}
-
-void ListBox::SetSorted(bool sorted) {
-  model_->Lines().SetSorted(sorted);
-}
-
-bool ListBox::Sorted() const {
-  return model_->Lines().Sorted();
-}
-
-int ListBox::Count() const {
-  return model_->Lines().Count();
-}
-
-std::string_view ListBox::Line(int row) const {
-  return model_->Lines().Line(row);
-}
 
 marrowick::LineList& ListBox::Lines() {
   return model_->Lines();

@@ -42,25 +42,8 @@ class ListBox : public QAbstractItemView, private marrowick::ListView {
   explicit ListBox(QWidget* parent = nullptr);
   ~ListBox() override;
 
-  // Removes every line: nothing selected, scrolled to the top. The sorted mode
-  // stays.
-  void Clear();
-  // Appends the line, or in sorted mode puts it after the lines that sort with
-  // or before it. When the list can't take it (capacity reached, out of
-  // memory, or too little memory would be left to sort and show the lines)
-  // throws marrowick::Error "Unable to insert a line" and the list is as it
-  // was.
-  void Add(std::string_view line);
-  void SetSorted(bool sorted);
-  bool Sorted() const;
-
-  int Count() const;
-  // The bytes of the line shown in `row` (top to bottom); valid until the next
-  // Add() or Clear().
-  std::string_view Line(int row) const;
-
-  // The lines themselves, without the view; filled the fast way in a
-  // marrowick::LineList::Batch.
+  // The lines (listcore/line_list.h), which the view shows as they change;
+  // filled the fast way in a marrowick::LineList::Batch.
   marrowick::LineList& Lines();
   const marrowick::LineList& Lines() const;
 

@@ -223,7 +223,7 @@ using Report = QHash<QString, QString>;
 bool RowsInOrder(const ListBox& list) {
   const int rows = std::min(list.model()->rowCount(), 100'000);
   for (int row = 1; row < rows; ++row) {
-    if (marrowick::CompareLines(list.Line(row - 1), list.Line(row)) > 0) {
+    if (marrowick::CompareLines(list.Lines().Line(row - 1), list.Lines().Line(row)) > 0) {
       return false;
     }
   }
@@ -297,7 +297,7 @@ int Child(const std::string& path, const std::string& before, const MemoryGroup*
   if (!before.empty()) {
     form.Edit2->setText(QString::fromStdString(before));
     QTest::mouseClick(form.Button1, Qt::LeftButton);
-    if (!form.ListBox1->Sorted()) {
+    if (!form.ListBox1->Lines().Sorted()) {
       return 24;
     }
   }
@@ -359,7 +359,7 @@ int Child(const std::string& path, const std::string& before, const MemoryGroup*
       text = box->text();
       // What the list shows behind the box.
       rows_at_box = list.model()->rowCount();
-      in_order_at_box = !list.Sorted() || RowsInOrder(list);
+      in_order_at_box = !list.Lines().Sorted() || RowsInOrder(list);
       headroom_at_box = marrowick::MemoryHeadroom().Now().memory;
       ok = clock.elapsed();
       box->button(QMessageBox::Ok)->click();
@@ -397,14 +397,15 @@ int Child(const std::string& path, const std::string& before, const MemoryGroup*
   repaint.start();
   form.ListBox1->viewport()->repaint();
 
-  const std::string_view first = list.Count() > 0 ? list.Line(0) : std::string_view();
+  const std::string_view first =
+      list.Lines().Count() > 0 ? list.Lines().Line(0) : std::string_view();
   const QString lines[] = {
       "text=" + text,
       "click_to_box_ms=" + QString::number(shown),
       "box_painted_ms=" + QString::number(painted < 0 ? -1 : painted - shown),
       "ok_to_answer_ms=" + QString::number(answered && ok >= 0 ? answer - ok : -1),
       "repaint_ms=" + QString::number(repaint.elapsed()),
-      "lines=" + QString::number(list.Count()),
+      "lines=" + QString::number(list.Lines().Count()),
       "rows_shown=" + QString::number(list.model()->rowCount()),
       "rows_at_box=" + QString::number(rows_at_box),
       "in_order_at_box=" + QString::number(in_order_at_box),
@@ -412,7 +413,7 @@ int Child(const std::string& path, const std::string& before, const MemoryGroup*
       "longest_ping_at_ms=" + QString::number(longest_ping_at),
       "headroom_at_box=" + QString::number(headroom_at_box),
       "copy_text=" + copy_text,
-      "sorted=" + QString::number(list.Sorted()),
+      "sorted=" + QString::number(list.Lines().Sorted()),
       "first_line=" + QString::fromLatin1(
                           QByteArray(first.data(), static_cast<qsizetype>(first.size())).toHex()),
       "allocated=" + QString::number(list.Lines().AllocatedBytes()),

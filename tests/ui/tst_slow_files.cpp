@@ -135,7 +135,7 @@ class SlowFilesTest : public QObject {
     TForm1 form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.ListBox1->Add("Room 99: before");
+    form.ListBox1->Lines().Add("Room 99: before");
     const std::string path = (dir.path() / "slow" / (missing ? "gone.srb" : "rooms.srb")).string();
     form.Edit2->setText(QString::fromStdString(path));
 
@@ -162,11 +162,11 @@ class SlowFilesTest : public QObject {
     QVERIFY2(pinger.LongestWaitMs() <= kPingWithinMs, "the window left a ping unanswered too long");
     if (missing) {
       QCOMPARE(box_text, QString::fromStdString("Cannot open file " + path + "."));
-      QCOMPARE(form.ListBox1->Count(), 1);
+      QCOMPARE(form.ListBox1->Lines().Count(), 1);
     } else {
       QCOMPARE(box_text, QString());
-      QCOMPARE(form.ListBox1->Count(), 2);
-      QCOMPARE(form.ListBox1->Line(0), std::string_view("Room 03: Attic"));
+      QCOMPARE(form.ListBox1->Lines().Count(), 2);
+      QCOMPARE(form.ListBox1->Lines().Line(0), std::string_view("Room 03: Attic"));
     }
   }
 };

@@ -119,9 +119,9 @@ QStringList ShownRows(const ListBox& list) {
 
 QStringList Lines(const ListBox& list) {
   QStringList lines;
-  for (int row = 0; row < list.Count(); ++row) {
-    lines << QString::fromLatin1(list.Line(row).data(),
-                                 static_cast<qsizetype>(list.Line(row).size()));
+  for (int row = 0; row < list.Lines().Count(); ++row) {
+    lines << QString::fromLatin1(list.Lines().Line(row).data(),
+                                 static_cast<qsizetype>(list.Lines().Line(row).size()));
   }
   return lines;
 }
@@ -229,8 +229,8 @@ class TestUnit1 : public QObject {
     const QString family = QFontInfo(font).family();
     QStringList wrong;
     for (int b = 1; b < 256; ++b) {
-      list.Clear();
-      list.Add(std::string("A") + static_cast<char>(b) + "A");
+      list.Lines().Clear();
+      list.Lines().Add(std::string("A") + static_cast<char>(b) + "A");
       const QString drawn = list.model()->index(0, 0).data().toString();
       QTextLayout layout(drawn, font);
       layout.beginLayout();
@@ -256,8 +256,8 @@ class TestUnit1 : public QObject {
   void startState() {
     QCOMPARE(form_->Edit2->text(), "C:\\DORV.srb");
     QVERIFY(form_->Edit2->maxLength() > 32767);
-    QCOMPARE(form_->ListBox1->Count(), 0);
-    QVERIFY(!form_->ListBox1->Sorted());
+    QCOMPARE(form_->ListBox1->Lines().Count(), 0);
+    QVERIFY(!form_->ListBox1->Lines().Sorted());
     QCOMPARE(QApplication::focusWidget(), form_->Button1);
     QVERIFY(!form_->Edit2->accessibleName().isEmpty());
     QVERIFY(!form_->ListBox1->accessibleName().isEmpty());
@@ -368,8 +368,8 @@ class TestUnit1 : public QObject {
     QCOMPARE(box.text, text);
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QCOMPARE(form_->ListBox1->Count(), 0);
-    QVERIFY(!form_->ListBox1->Sorted());
+    QCOMPARE(form_->ListBox1->Lines().Count(), 0);
+    QVERIFY(!form_->ListBox1->Lines().Sorted());
     // The window carries on, with the focus where it was.
     QTRY_COMPARE(QApplication::activeWindow(), form_.get());
     QCOMPARE(QApplication::focusWidget(), form_->Button1);
@@ -440,7 +440,7 @@ class TestUnit1 : public QObject {
     held.clear();
     QVERIFY(box.shown);
     QCOMPARE(box.text, "Cannot open file " + typed + (typed.isEmpty() ? "" : "."));
-    QCOMPARE(form_->ListBox1->Count(), 0);
+    QCOMPARE(form_->ListBox1->Lines().Count(), 0);
     QCOMPARE(left_open, descriptors);
   }
 
@@ -451,7 +451,7 @@ class TestUnit1 : public QObject {
     const Box box = WithBox([&] { QTest::mouseClick(form_->Button1, Qt::LeftButton); });
     QVERIFY(!box.shown);
     QCOMPARE(Lines(*form_->ListBox1), QStringList({"Room 03: a", "Room 07: b", "Room 12: c"}));
-    QVERIFY(form_->ListBox1->Sorted());
+    QVERIFY(form_->ListBox1->Lines().Sorted());
     QVERIFY(!form_->ListBox1->selectionModel()->hasSelection());
     QCOMPARE(form_->ListBox1->indexAt(QPoint(2, 2)).row(), 0);
     QCOMPARE(QApplication::focusWidget(), form_->Button1);
@@ -543,7 +543,7 @@ class TestUnit1 : public QObject {
     const Box box = WithBox([&] { QTest::mouseClick(form_->Button1, Qt::LeftButton); });
     QVERIFY(box.shown);
     QCOMPARE(Lines(*form_->ListBox1), QStringList({"Room 04: a", "Room 05: b"}));
-    QVERIFY(form_->ListBox1->Sorted());
+    QVERIFY(form_->ListBox1->Lines().Sorted());
   }
 
   void refusedLine_data() {
@@ -567,7 +567,7 @@ class TestUnit1 : public QObject {
                             [&] { behind_box = ShownRows(*form_->ListBox1); });
     QVERIFY(box.shown);
     QCOMPARE(box.text, "Unable to insert a line.");
-    QCOMPARE(form_->ListBox1->Sorted(), readBefore);
+    QCOMPARE(form_->ListBox1->Lines().Sorted(), readBefore);
     const QStringList kept = readBefore ? QStringList{"Room 03: b", "Room 09: c"}
                                         : QStringList{"Room 09: c", "Room 03: b"};
     QCOMPARE(behind_box, kept);
@@ -597,7 +597,7 @@ class TestUnit1 : public QObject {
     const char* none[] = {"marrowick"};
     application->TakeArguments(1, none);
     QCOMPARE(form_->Edit2->text(), QFile::decodeName(QByteArray::fromStdString(path)));
-    QCOMPARE(form_->ListBox1->Count(), 0);  // not before the window is active
+    QCOMPARE(form_->ListBox1->Lines().Count(), 0);  // not before the window is active
     const Box box = WithBox([&] {
       form_->show();
       QVERIFY(QTest::qWaitForWindowActive(form_.get()));
@@ -664,7 +664,7 @@ class TestUnit1 : public QObject {
       QCOMPARE(Lines(*form_->ListBox1), QStringList({"Room 01: x"}));
     } else {
       QCOMPARE(form_->Edit2->text(), before);
-      QCOMPARE(form_->ListBox1->Count(), 0);
+      QCOMPARE(form_->ListBox1->Lines().Count(), 0);
     }
   }
 

@@ -50,7 +50,7 @@ class QtListDriver final : public list_contract::ListDriver {
   }
 
   marrowick::LineList& Lines() override { return box_.Lines(); }
-  void Add(std::string_view line) override { box_.Add(line); }
+  void Add(std::string_view line) override { box_.Lines().Add(line); }
 
   std::vector<std::u16string> ShownRows() override {
     std::vector<std::u16string> rows;

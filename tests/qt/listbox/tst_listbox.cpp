@@ -34,15 +34,15 @@ using Lines = std::vector<std::string>;
 
 Lines LinesOf(const ListBox& box) {
   Lines lines;
-  for (int row = 0; row < box.Count(); ++row) {
-    lines.emplace_back(box.Line(row));
+  for (int row = 0; row < box.Lines().Count(); ++row) {
+    lines.emplace_back(box.Lines().Line(row));
   }
   return lines;
 }
 
 void AddAll(ListBox& box, const Lines& lines) {
   for (const auto& line : lines) {
-    box.Add(line);
+    box.Lines().Add(line);
   }
 }
 
@@ -124,7 +124,7 @@ struct ListWindow {
     box.setGeometry(0, 0, 200, 150);
     other.setGeometry(0, 160, 200, 30);
     for (int i = 0; i < lines; ++i) {
-      box.Add("Room " + std::to_string(100 + i));
+      box.Lines().Add("Room " + std::to_string(100 + i));
     }
     window.show();
   }
@@ -177,24 +177,24 @@ class ListBoxTest : public QObject {
 
 void ListBoxTest::addAndClear() {
   ListBox box;
-  box.Add("Room 02: b");
-  box.Add("Room 01: a");
+  box.Lines().Add("Room 02: b");
+  box.Lines().Add("Room 01: a");
   QCOMPARE(box.model()->rowCount(), 2);  // a plain Add shows at once
   COMPARE_LINES(LinesOf(box), (Lines{"Room 02: b", "Room 01: a"}));
 
   box.resize(200, 100);
   box.show();
   box.setCurrentIndex(box.model()->index(1, 0));
-  box.SetSorted(true);
-  box.Clear();
-  QCOMPARE(box.Count(), 0);
+  box.Lines().SetSorted(true);
+  box.Lines().Clear();
+  QCOMPARE(box.Lines().Count(), 0);
   QCOMPARE(box.model()->rowCount(), 0);
   QVERIFY(box.selectionModel()->selectedIndexes().isEmpty());
-  QVERIFY(box.Sorted());  // the mode outlives the lines
+  QVERIFY(box.Lines().Sorted());  // the mode outlives the lines
 
   // Clear holds nothing back: each line shows as it comes, in its place.
-  box.Add("b");
-  box.Add("a");
+  box.Lines().Add("b");
+  box.Lines().Add("a");
   QCOMPARE(box.model()->rowCount(), 2);
   COMPARE_LINES(LinesOf(box), (Lines{"a", "b"}));
 }
@@ -218,7 +218,7 @@ void ListBoxTest::batchShowsLinesAtOnce() {
   ListBox box;
   box.resize(200, 100);
   AddAll(box, Lines(500, "old"));
-  box.SetSorted(sorted);
+  box.Lines().SetSorted(sorted);
   box.show();
   QVERIFY(QTest::qWaitForWindowExposed(&box));
   box.setCurrentIndex(box.model()->index(400, 0));
@@ -234,15 +234,15 @@ void ListBoxTest::batchShowsLinesAtOnce() {
   try {
     marrowick::LineList::Batch batch(box.Lines());
     for (int i = 999; i >= 0; --i) {
-      box.Add("line " + std::to_string(i));
+      box.Lines().Add("line " + std::to_string(i));
     }
-    QCOMPARE(box.Count(), 1000);
+    QCOMPARE(box.Lines().Count(), 1000);
     QCOMPARE(box.model()->rowCount(), 0);  // held back
     if (refused) {
-      box.Add("one too many");
+      box.Lines().Add("one too many");
     }
     if (setSorted) {
-      box.SetSorted(true);
+      box.Lines().SetSorted(true);
       QCOMPARE(box.model()->rowCount(), 1000);
     }
   } catch (const marrowick::Error&) {
@@ -287,12 +287,12 @@ void ListBoxTest::displayText() {
   QFETCH(QString, drawn);
   QFETCH(QString, text);
   ListBox box;
-  box.Add("first");
-  box.Add(bytes);
+  box.Lines().Add("first");
+  box.Lines().Add(bytes);
   const QModelIndex index = box.model()->index(1, 0);
   QCOMPARE(index.data(Qt::DisplayRole).toString(), drawn);
   QCOMPARE(index.data(Qt::AccessibleTextRole).toString(), text);
-  QCOMPARE(box.Line(1), std::string_view(bytes));
+  QCOMPARE(box.Lines().Line(1), std::string_view(bytes));
 
   // What a screen reader gets for the row.
   box.show();
@@ -348,9 +348,9 @@ void ListBoxTest::typeAheadScrollsToLine() {
   {
     marrowick::LineList::Batch batch(box.Lines());
     for (int i = 999; i >= 0; --i) {
-      box.Add("Room " + std::to_string(i));
+      box.Lines().Add("Room " + std::to_string(i));
     }
-    box.SetSorted(true);
+    box.Lines().SetSorted(true);
   }
   box.show();
   QVERIFY(QTest::qWaitForWindowExposed(&box));
@@ -404,18 +404,18 @@ void ListBoxTest::scrollBarOnlyWhenRowsOverflow() {
   {
     marrowick::LineList::Batch batch(box.Lines());
     for (int i = 0; i < fit + extra; ++i) {
-      box.Add("Room " + std::to_string(1000 + i));
+      box.Lines().Add("Room " + std::to_string(1000 + i));
     }
-    box.SetSorted(true);
+    box.Lines().SetSorted(true);
   }
 
   QTRY_COMPARE(box.verticalScrollBar()->isVisible(), extra > 0);
   QCOMPARE(box.verticalScrollBar()->maximum(), std::max(0, extra));
   QVERIFY(!box.horizontalScrollBar()->isVisible());
   box.scrollToBottom();
-  const QRect last = box.visualRect(box.model()->index(box.Count() - 1, 0));
+  const QRect last = box.visualRect(box.model()->index(box.Lines().Count() - 1, 0));
   QVERIFY(box.viewport()->rect().contains(last));
-  QCOMPARE(box.indexAt(last.center()).row(), box.Count() - 1);
+  QCOMPARE(box.indexAt(last.center()).row(), box.Lines().Count() - 1);
   QCOMPARE(box.indexAt(QPoint(1, 1)).row(), std::max(0, extra));
 }
 
@@ -449,7 +449,7 @@ void ListBoxTest::scrollHints() {
   QFETCH(int, expected);
   ListBox box;
   for (int i = 0; i < 100; ++i) {
-    box.Add("Room " + std::to_string(100 + i));
+    box.Lines().Add("Room " + std::to_string(100 + i));
   }
   box.show();
   QVERIFY(QTest::qWaitForWindowExposed(&box));
@@ -608,7 +608,7 @@ void ListBoxTest::rowsAskedAreForgottenOldestFirst() {
   ListBox box;
   constexpr int kLines = 10'000;
   for (int i = 0; i < kLines; ++i) {
-    box.Add("Room " + std::to_string(i));
+    box.Lines().Add("Room " + std::to_string(i));
   }
   box.selectionModel()->setCurrentIndex(box.model()->index(5, 0), QItemSelectionModel::NoUpdate);
   QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&box);
@@ -627,7 +627,7 @@ void ListBoxTest::rowsAskedAreForgottenOldestFirst() {
 void ListBoxTest::nameLabelsTheList() {
   ListBox box;
   box.setAccessibleName("Rooms");
-  box.Add("Room 05: Alpha");
+  box.Lines().Add("Room 05: Alpha");
   QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&box);
   const auto labels = list->relations(QAccessible::Label);
   QCOMPARE(labels.size(), 1);
