@@ -77,9 +77,9 @@ int ClampToInt(qint64 value) {
 
 }  // namespace
 
-ListBox::ListBox(QWidget* parent)
+ListBox::ListBox(QWidget* parent, marrowick::LineList::Headroom headroom)
     : QAbstractItemView(parent),
-      model_(new marrowick::LineModel(this)),
+      model_(new marrowick::LineModel(this, std::move(headroom))),
       controller_(model_->Rules(), *this),
       row_height_(RowHeight(font())) {
   marrowick::InstallListAccessibility();

@@ -39,7 +39,9 @@ class ListBox : public QAbstractItemView, private marrowick::ListView {
   Q_OBJECT
 
  public:
-  explicit ListBox(QWidget* parent = nullptr);
+  // `headroom`: the memory the lines may still take, as
+  // marrowick::LineList has it.
+  explicit ListBox(QWidget* parent = nullptr, marrowick::LineList::Headroom headroom = {});
   ~ListBox() override;
 
   // The lines (listcore/line_list.h), which the view shows as they change;

@@ -6,11 +6,13 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QTest>
 #include <QTimer>
 #include <memory>
 
+#include "qt/application.h"
 #include "qt/listbox/listbox.h"
 #include "window_rules/list_contract.h"
 
@@ -40,6 +42,8 @@ std::u16string ToU16(const QString& text) {
 class QtListDriver final : public list_contract::ListDriver {
  public:
   QtListDriver() {
+    // The application's one report shows its box: read and closed here.
+    connect_box_watch();
     window_.resize(240, 200);
     box_.setGeometry(0, 0, 240, 200);
     window_.show();
@@ -166,9 +170,29 @@ class QtListDriver final : public list_contract::ListDriver {
     QGuiApplication::clipboard()->setText(QString::fromStdU16String(text));
   }
 
+  bool LeaveNoMemory() override {
+    left_.memory = 0;
+    return true;
+  }
+
+  std::vector<std::string> Reported() override { return reported_; }
+
  private:
+  void connect_box_watch() {
+    QObject::connect(&box_watch_, &QTimer::timeout, [this] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        reported_.push_back(box->text().toStdString());
+        box->done(QMessageBox::Ok);
+      }
+    });
+    box_watch_.start(20);
+  }
+
+  marrowick::MemoryHeadroom::Bytes left_;
+  std::vector<std::string> reported_;
+  QTimer box_watch_;
   QWidget window_;
-  ListBox box_{&window_};
+  ListBox box_{&window_, [this] { return left_; }};
 };
 
 }  // namespace
@@ -189,6 +213,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
   testing::InitGoogleTest(&argc, argv);
-  QApplication application(argc, argv);
+  // The program's own application object: its one report shows the errors.
+  Application application(argc, argv);
   return RUN_ALL_TESTS();
 }
