@@ -147,12 +147,4 @@ std::string CodePage::ToUtf8(std::string_view bytes) const {
   return utf8;
 }
 
-void WriteLineText(std::string_view line, char16_t* out) {
-  RoomCodePage().WriteLineText(line, out);
-}
-
-void WriteDrawnText(std::string_view line, char16_t* out) {
-  RoomCodePage().WriteDrawnText(line, out);
-}
-
 }  // namespace marrowick

@@ -116,9 +116,4 @@ inline const CodePage& RoomCodePage() {
   return CodePage::Windows1252();
 }
 
-// The room code page's WriteLineText and WriteDrawnText, for the callers not
-// yet moved to it.
-void WriteLineText(std::string_view line, char16_t* out);
-void WriteDrawnText(std::string_view line, char16_t* out);
-
 }  // namespace marrowick
