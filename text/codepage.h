@@ -61,7 +61,6 @@ class CodePage {
   static const CodePage& Windows1252();
 
   // The character each byte stands for; every one is in the basic plane.
-  const std::array<char16_t, 256>& Chars() const { return chars_; }
   char16_t Char(std::uint8_t byte) const { return chars_[byte]; }
 
   // The byte that stands for `c`, or nothing when the code page has none.
