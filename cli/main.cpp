@@ -139,7 +139,7 @@ int PrintRoomLines(const Options& options) {
       }
       if (options.utf8) {
         marrowick::ReadRoomLines(file, [&](std::string_view line) {
-          out.Append(marrowick::CodePageToUtf8(line), options.end);
+          out.Append(marrowick::RoomCodePage().ToUtf8(line), options.end);
         });
       } else {
         marrowick::ReadRoomRecords(file, [&](std::span<const std::uint8_t> records) {

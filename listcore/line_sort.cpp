@@ -19,6 +19,7 @@
 #include "listcore/line_order.h"
 #include "os/large_array.h"
 #include "os/processors.h"
+#include "text/codepage.h"
 
 namespace marrowick {
 
@@ -324,7 +325,7 @@ struct KeyCode {
 
   // The code for lines of bytes up to `highest`.
   static KeyCode For(std::uint8_t highest) {
-    const auto& fold = FoldTable();
+    const auto& fold = RoomCodePage().FoldTable();
     std::array<bool, 256> folded{};
     for (std::size_t b = 0; b <= highest; ++b) {
       folded[fold[b]] = true;
@@ -378,7 +379,7 @@ std::uint8_t HighestByte(const LineStore& store, std::size_t from, std::size_t t
 // does for its length at most.
 std::size_t SharedStart(const LineStore& store, std::string_view head, const Id* ids,
                         std::size_t count, Stepper& stepper) {
-  const auto& fold = FoldTable();
+  const auto& fold = RoomCodePage().FoldTable();
   std::size_t shared = head.size();
   for (std::size_t done = 0; done < count && shared != 0;) {
     const std::size_t end = std::min(count, done + kDiscardEvery);

@@ -1,7 +1,9 @@
 // The one place where room text meets a character set: names are 8-bit bytes
-// shown in Western code page 1252, converted by this table everywhere (both
-// windows' lists, their clipboards, screen readers, `roomnames --utf8`), so
-// every front end on every system shows a byte as the same character.
+// shown in one code page, RoomCodePage(), everywhere (both windows' lists,
+// their clipboards, screen readers, the sort and type-ahead, `roomnames
+// --utf8`), so every front end on every system shows a byte as the same
+// character. A CodePage is built from its 256 characters alone; all else it
+// answers follows from them.
 #pragma once
 
 #include <array>
@@ -10,18 +12,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace marrowick {
-
-// The character each byte stands for; every one is in the basic plane. The
-// five bytes the code page leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D)
-// stand for the C1 control of the same value, as the system converters have
-// them.
-const std::array<char16_t, 256>& CodePageChars();
-
-inline char16_t CodePageChar(std::uint8_t byte) {
-  return CodePageChars()[byte];
-}
 
 // How a line's character goes out as text, to the clipboard and to screen
 // readers: control codes (below 0x20, and 0x7F) would break the line, so they
@@ -58,22 +51,68 @@ constexpr char16_t DrawnChar(char16_t c) {
   return c >= 0x80 && c < 0xA0 ? kNoGlyph : c;
 }
 
-// A line's bytes as text, one UTF-16 unit a byte, into `out`, which holds
-// line.size() units: as it goes out (TextChar) or as the list draws it
-// (DrawnChar). Written in place, so that each toolkit's own string, or the
-// clipboard's memory, takes it without a copy.
-void WriteLineText(std::string_view line, char16_t* out);
-void WriteDrawnText(std::string_view line, char16_t* out);
+// What a code page decides: the character of each byte, and so the byte of
+// each character and how bytes fold. The rules above hold for every one.
+class CodePage {
+ public:
+  // Western code page 1252. The five bytes it leaves undefined (0x81, 0x8D,
+  // 0x8F, 0x90, 0x9D) stand for the C1 control of the same value, as the
+  // system converters have them.
+  static const CodePage& Windows1252();
 
-// A line's bytes as text (TextChar) in UTF-8: how many bytes it takes, and
-// written into `out`, which holds that many; returns the end.
-std::size_t LineTextUtf8Size(std::string_view line);
-char* WriteLineTextUtf8(std::string_view line, char* out);
+  // The character each byte stands for; every one is in the basic plane.
+  char16_t Char(std::uint8_t byte) const { return chars_[byte]; }
 
-// The byte that stands for `c`, or nothing when the code page has none.
-std::optional<std::uint8_t> CodePageByte(char16_t c);
+  // The byte that stands for `c`, or nothing when the code page has none.
+  std::optional<std::uint8_t> Byte(char16_t c) const;
 
-// Code page 1252 bytes as UTF-8, for a terminal.
-std::string CodePageToUtf8(std::string_view bytes);
+  // How a byte folds for the list's order and type-ahead: to the byte of its
+  // character's upper-case form (Unicode's simple mapping), or to itself when
+  // that form is not in the code page. A table, for loops over many bytes.
+  const std::array<std::uint8_t, 256>& FoldTable() const { return fold_; }
+  std::uint8_t Fold(std::uint8_t byte) const { return fold_[byte]; }
+
+  // Typed text (UTF-16) as folded bytes, or nothing when a character of it
+  // is not in the code page (then no line can start with it).
+  std::optional<std::string> FoldTyped(std::u16string_view text) const;
+
+  // A line's bytes as text, one UTF-16 unit a byte, into `out`, which holds
+  // line.size() units: as it goes out (TextChar) or as the list draws it
+  // (DrawnChar). Written in place, so that each toolkit's own string, or the
+  // clipboard's memory, takes it without a copy.
+  void WriteLineText(std::string_view line, char16_t* out) const;
+  void WriteDrawnText(std::string_view line, char16_t* out) const;
+
+  // A line's bytes as text (TextChar) in UTF-8: how many bytes it takes, and
+  // written into `out`, which holds that many; returns the end.
+  std::size_t LineTextUtf8Size(std::string_view line) const;
+  char* WriteLineTextUtf8(std::string_view line, char* out) const;
+
+  // The bytes' characters as they are in UTF-8, for a terminal.
+  std::string ToUtf8(std::string_view bytes) const;
+
+ private:
+  // A character of the basic plane in UTF-8: its bytes, and how many.
+  struct Utf8Char {
+    std::array<char, 3> bytes{};
+    std::uint8_t size = 0;
+  };
+
+  explicit constexpr CodePage(const std::array<char16_t, 256>& chars);
+
+  std::array<char16_t, 256> chars_{};
+  // Each character with its byte, by character, for the way back.
+  std::array<std::pair<char16_t, std::uint8_t>, 256> bytes_{};
+  std::array<std::uint8_t, 256> fold_{};
+  std::array<char16_t, 256> text_{};
+  std::array<char16_t, 256> drawn_{};
+  std::array<Utf8Char, 256> text_utf8_{};
+  std::array<Utf8Char, 256> utf8_{};
+};
+
+// The code page room names are in, for every part of the program.
+inline const CodePage& RoomCodePage() {
+  return CodePage::Windows1252();
+}
 
 }  // namespace marrowick

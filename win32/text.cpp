@@ -25,9 +25,10 @@ std::wstring Convert(UINT code_page, std::string_view bytes) {
 // wchar_t is UTF-16 on Windows: the code page's own table writes straight
 // into the string, so a byte shows as it does on Linux whatever the
 // system's converter makes of it.
-std::wstring Converted(void (*write)(std::string_view, char16_t*), std::string_view line) {
+std::wstring Converted(void (CodePage::*write)(std::string_view, char16_t*) const,
+                       std::string_view line) {
   std::wstring text(line.size(), L'\0');
-  write(line, reinterpret_cast<char16_t*>(text.data()));
+  (RoomCodePage().*write)(line, reinterpret_cast<char16_t*>(text.data()));
   return text;
 }
 
@@ -42,11 +43,11 @@ std::string Utf8(std::wstring_view utf16) {
 }
 
 std::wstring LineText(std::string_view line) {
-  return Converted(&WriteLineText, line);
+  return Converted(&CodePage::WriteLineText, line);
 }
 
 std::wstring DrawnText(std::string_view line) {
-  return Converted(&WriteDrawnText, line);
+  return Converted(&CodePage::WriteDrawnText, line);
 }
 
 }  // namespace marrowick::win32

@@ -76,7 +76,7 @@ std::size_t CopiedText::Utf16Units() const {
 void CopiedText::WriteUtf16(char16_t* out) const {
   for (int row = first_row_; row < first_row_ + rows_; ++row) {
     const std::string_view line = lines_.Line(row);
-    WriteLineText(line, out);
+    RoomCodePage().WriteLineText(line, out);
     out = std::copy(line_end_.begin(), line_end_.end(), out + line.size());
     Tick();
   }
@@ -85,7 +85,7 @@ void CopiedText::WriteUtf16(char16_t* out) const {
 std::size_t CopiedText::Utf8Bytes() const {
   std::size_t bytes = 0;
   for (int row = first_row_; row < first_row_ + rows_; ++row) {
-    bytes += LineTextUtf8Size(lines_.Line(row)) + line_end_.size();
+    bytes += RoomCodePage().LineTextUtf8Size(lines_.Line(row)) + line_end_.size();
     Tick();
   }
   return bytes;
@@ -93,7 +93,7 @@ std::size_t CopiedText::Utf8Bytes() const {
 
 void CopiedText::WriteUtf8(char* out) const {
   for (int row = first_row_; row < first_row_ + rows_; ++row) {
-    out = WriteLineTextUtf8(lines_.Line(row), out);
+    out = RoomCodePage().WriteLineTextUtf8(lines_.Line(row), out);
     // The line ends are ASCII.
     out = std::transform(line_end_.begin(), line_end_.end(), out,
                          [](char16_t c) { return static_cast<char>(c); });

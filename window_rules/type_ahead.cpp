@@ -1,6 +1,6 @@
 #include "window_rules/type_ahead.h"
 
-#include "listcore/line_order.h"
+#include "text/codepage.h"
 
 namespace marrowick {
 
@@ -25,7 +25,7 @@ std::optional<int> TypeAhead::Backspace(std::int64_t now_ms, const LineList& lin
 
 int TypeAhead::Find(const LineList& lines) const {
   // A character the code page lacks starts no line.
-  const std::optional<std::string> prefix = FoldTyped(typed_);
+  const std::optional<std::string> prefix = RoomCodePage().FoldTyped(typed_);
   if (!prefix) {
     return -1;
   }

@@ -8,20 +8,21 @@ namespace marrowick {
 
 namespace {
 
-QString Converted(void (*write)(std::string_view, char16_t*), std::string_view bytes) {
+QString Converted(void (CodePage::*write)(std::string_view, char16_t*) const,
+                  std::string_view bytes) {
   QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
-  write(bytes, reinterpret_cast<char16_t*>(text.data()));
+  (RoomCodePage().*write)(bytes, reinterpret_cast<char16_t*>(text.data()));
   return text;
 }
 
 }  // namespace
 
 QString LineText(std::string_view bytes) {
-  return Converted(&WriteLineText, bytes);
+  return Converted(&CodePage::WriteLineText, bytes);
 }
 
 QString DrawnText(std::string_view bytes) {
-  return Converted(&WriteDrawnText, bytes);
+  return Converted(&CodePage::WriteDrawnText, bytes);
 }
 
 LineModel::LineModel(QObject* parent, LineList::Headroom headroom)

@@ -468,7 +468,7 @@ TEST_P(RoomnamesLargeBlockTest, PrintsTheDecodersLines) {
   const std::string path = dir.Write("large.srb", block);
   std::string expected;
   for (const std::string& line : testing_support::DecodeAllRoomLines(block)) {
-    expected += (GetParam().utf8 ? marrowick::CodePageToUtf8(line) : line) + GetParam().end;
+    expected += (GetParam().utf8 ? marrowick::RoomCodePage().ToUtf8(line) : line) + GetParam().end;
   }
   std::vector<std::string> args = GetParam().options;
   args.push_back(path);

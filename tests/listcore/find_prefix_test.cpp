@@ -10,7 +10,7 @@
 
 #include "list_support.h"
 #include "listcore/line_list.h"
-#include "listcore/line_order.h"
+#include "text/codepage.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ struct FoldCase {
 class FoldTypedTest : public testing::TestWithParam<FoldCase> {};
 
 TEST_P(FoldTypedTest, FoldsToCodePageBytes) {
-  EXPECT_EQ(marrowick::FoldTyped(GetParam().typed), GetParam().folded);
+  EXPECT_EQ(marrowick::RoomCodePage().FoldTyped(GetParam().typed), GetParam().folded);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -65,7 +65,7 @@ TEST_P(FindPrefixTest, FindsTheFirstRowStartingWithTheTypedText) {
   LineList list(nullptr, Plenty());
   AddAll(list, kFruit);
   list.SetSorted(row.sorted);
-  const std::optional<std::string> folded = marrowick::FoldTyped(row.typed);
+  const std::optional<std::string> folded = marrowick::RoomCodePage().FoldTyped(row.typed);
 
   const int found = folded ? list.FindPrefix(*folded) : -1;
 
@@ -125,7 +125,8 @@ TEST(FindPrefixTest, SortedSearchFindsWhatReadingFromTheTopFinds) {
   const auto folded = [](std::string_view text) {
     std::string fold;
     for (const char c : text) {
-      fold.push_back(static_cast<char>(marrowick::FoldByte(static_cast<std::uint8_t>(c))));
+      fold.push_back(
+          static_cast<char>(marrowick::RoomCodePage().Fold(static_cast<std::uint8_t>(c))));
     }
     return fold;
   };

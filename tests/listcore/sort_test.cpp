@@ -22,6 +22,7 @@
 #include "listcore/line_order.h"
 #include "listcore/line_sort.h"
 #include "listcore/line_store.h"
+#include "text/codepage.h"
 
 namespace {
 
@@ -361,7 +362,8 @@ std::vector<LineSet> LineSets() {
 std::pair<std::string, std::string> OrderKey(const std::string& line) {
   std::string folded;
   for (const char c : line) {
-    folded.push_back(static_cast<char>(marrowick::FoldByte(static_cast<std::uint8_t>(c))));
+    folded.push_back(
+        static_cast<char>(marrowick::RoomCodePage().Fold(static_cast<std::uint8_t>(c))));
   }
   return {folded, line};
 }

@@ -185,7 +185,7 @@ std::string EveryByte() {
 std::u16string EveryByteText() {
   std::u16string text;
   for (int b = 1; b < 256; ++b) {
-    text += marrowick::TextChar(marrowick::CodePageChar(static_cast<std::uint8_t>(b)));
+    text += marrowick::TextChar(marrowick::RoomCodePage().Char(static_cast<std::uint8_t>(b)));
   }
   return text;
 }

@@ -311,7 +311,7 @@ void ListBoxTest::codePageAgreesWithQt() {
   for (int b = 0; b < 256; ++b) {
     const char byte = static_cast<char>(b);
     const QString qt = decoder(QByteArrayView(&byte, 1));
-    const char16_t ours = marrowick::CodePageChar(static_cast<std::uint8_t>(b));
+    const char16_t ours = marrowick::RoomCodePage().Char(static_cast<std::uint8_t>(b));
     if (qt.size() != 1 || qt.front().unicode() != ours) {
       wrong << Hex(b, 2) + ": U+" + Hex(ours, 4) + ", Qt U+" +
                    Hex(qt.isEmpty() ? 0 : qt.front().unicode(), 4);
@@ -334,7 +334,7 @@ void ListBoxTest::foldAgreesWithQt() {
   for (const auto& [c, b] : byte_of) {
     const auto upper = byte_of.find(QChar(c).toUpper().unicode());
     const int expected = upper == byte_of.end() ? b : upper->second;
-    const int folded = marrowick::FoldTable()[static_cast<std::size_t>(b)];
+    const int folded = marrowick::RoomCodePage().FoldTable()[static_cast<std::size_t>(b)];
     if (folded != expected) {
       wrong << Hex(b, 2) + " folds to " + Hex(folded, 2) + ", not " + Hex(expected, 2);
     }
