@@ -4,6 +4,7 @@
 #include <climits>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "text/messages.h"
 #include "win32/application.h"
@@ -102,8 +103,9 @@ class ListBox::ThreadClipboard final : public marrowick::ClipboardText {
   marrowick::SlowCallThread& hand_over_;
 };
 
-ListBox::ListBox()
-    : rules_(*this), clipboard_(std::make_unique<ThreadClipboard>(clipboard_thread_)) {}
+ListBox::ListBox(marrowick::LineList::Headroom headroom)
+    : rules_(*this, std::move(headroom)),
+      clipboard_(std::make_unique<ThreadClipboard>(clipboard_thread_)) {}
 
 ListBox::~ListBox() {
   if (Handle() != nullptr && ::IsWindow(Handle())) {

@@ -30,7 +30,9 @@ class ListBox : public marrowick::win32::Control,
                 private marrowick::LineListObserver,
                 private marrowick::ListView {
  public:
-  ListBox();
+  // `headroom`: the memory the lines may still take, as
+  // marrowick::LineList has it.
+  explicit ListBox(marrowick::LineList::Headroom headroom = {});
   ~ListBox();
   ListBox(const ListBox&) = delete;
   ListBox& operator=(const ListBox&) = delete;

@@ -1,6 +1,7 @@
 // The list's behaviours (window_rules/list_contract.h) on the Win32 list box,
 // in a window of the test's own: keys as input (SendInput), the real context
 // menu read and worked with keys while it is up, and the system's clipboard.
+#include "win32/application.h"
 #include "win32/control.h"
 #include "win32/listbox.h"
 
@@ -90,6 +91,34 @@ HWND ShownMenu() {
   return found;
 }
 
+BOOL CALLBACK FindBox(HWND window, LPARAM found) {
+  wchar_t name[16] = {};
+  GetClassNameW(window, name, 16);
+  if (std::wstring(name) == L"#32770" && IsWindowVisible(window) != 0) {
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The texts of the message boxes the application's report showed, each
+// read and closed by the timer the box's own loop dispatches.
+std::vector<std::string> reported;
+
+void CALLBACK CloseReport(HWND, UINT, UINT_PTR, DWORD) {
+  HWND box = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), &FindBox, reinterpret_cast<LPARAM>(&box));
+  if (box == nullptr) {
+    return;
+  }
+  wchar_t text[256] = {};
+  constexpr int kMessageText = 0xFFFF;  // the static control a message box shows its text in
+  GetDlgItemTextW(box, kMessageText, text, 256);
+  const std::wstring_view shown(text);
+  reported.emplace_back(shown.begin(), shown.end());
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
 // How long a menu is waited for, and left up when its choice can't be made.
 constexpr std::chrono::seconds kMenuWait(3);
 
@@ -156,6 +185,7 @@ bool heard_backspace = false;
 class Win32ListDriver final : public list_contract::ListDriver {
  public:
   Win32ListDriver() {
+    reported.clear();
     static const bool registered = [] {
       WNDCLASSEXW window_class{};
       window_class.cbSize = sizeof window_class;
@@ -244,6 +274,7 @@ class Win32ListDriver final : public list_contract::ListDriver {
     use.choose = choose;
     menu_use = &use;
     const UINT_PTR timer = SetTimer(nullptr, 0, 20, &LookAtMenu);
+    const UINT_PTR box_timer = SetTimer(nullptr, 0, 20, &CloseReport);
     // What the system sends for the Menu key.
     PostMessageW(box_.Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(box_.Handle()),
                  MAKELPARAM(-1, -1));
@@ -251,6 +282,7 @@ class Win32ListDriver final : public list_contract::ListDriver {
       Pump(10ms);
     }
     KillTimer(nullptr, timer);
+    KillTimer(nullptr, box_timer);
     menu_use = nullptr;
     Pump();
     EXPECT_TRUE(use.seen) << "no menu came up";
@@ -271,6 +303,13 @@ class Win32ListDriver final : public list_contract::ListDriver {
     CloseClipboard();
     return text;
   }
+
+  bool LeaveNoMemory() override {
+    left_.memory = 0;
+    return true;
+  }
+
+  std::vector<std::string> Reported() override { return reported; }
 
   void SetClipboard(const std::u16string& text) override {
     if (!OpenClipboardSoon()) {
@@ -321,7 +360,8 @@ class Win32ListDriver final : public list_contract::ListDriver {
 
   HWND window_ = nullptr;
   HFONT font_ = nullptr;
-  ListBox box_;
+  marrowick::MemoryHeadroom::Bytes left_;
+  ListBox box_{[this] { return left_; }};
 };
 
 // The rows whose state changed while `act` ran.
@@ -414,3 +454,10 @@ std::unique_ptr<ListDriver> MakeListDriver() {
 INSTANTIATE_TEST_SUITE_P(Win32, ListContractTest, testing::ValuesIn(kListCases), CaseName);
 
 }  // namespace list_contract
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  // The program's own application object: its one report shows the errors.
+  Application application;
+  return RUN_ALL_TESTS();
+}
