@@ -219,11 +219,11 @@ void Application::EndNow() {
   std::_Exit(0);
 }
 
-marrowick::BusyState& Application::CurrentBusyState() {
+marrowick::CommandHost& Application::Host() {
   if (auto* application = qobject_cast<Application*>(instance())) {
-    return application->busy_;
+    return *application;
   }
-  return marrowick::IdleBusyState();
+  return marrowick::DirectHost();
 }
 
 bool Application::HoldOff(QObject* receiver, QEvent* event) {

@@ -16,7 +16,9 @@
 #include "window_rules/busy.h"
 #include "window_rules/form_controller.h"
 
-class Application : public QApplication, private marrowick::BusyToolkit {
+class Application : public QApplication,
+                    public marrowick::CommandHost,
+                    private marrowick::BusyToolkit {
   Q_OBJECT
 
  public:
@@ -77,10 +79,11 @@ class Application : public QApplication, private marrowick::BusyToolkit {
 
   // The busy state the read command holds (window_rules/busy.h): the busy
   // cursor, and no input taken meanwhile.
-  marrowick::BusyState& BusyState() { return busy_; }
-  // The running Application's busy state; under another QApplication (a
-  // test's), one whose commands show nothing and let nothing through.
-  static marrowick::BusyState& CurrentBusyState();
+  marrowick::BusyState& Busy() override { return busy_; }
+  void Report(const std::function<void()>& command) override { Handle(command); }
+  // The running Application; under another QApplication (a test's), the
+  // shared layer's direct host.
+  static marrowick::CommandHost& Host();
 
   bool notify(QObject* receiver, QEvent* event) override;
 

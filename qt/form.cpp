@@ -96,7 +96,7 @@ void Form::TakeFiles(Edit& path_box, QAbstractButton& read_button) {
 }
 
 void Form::Read(marrowick::LineList& lines) {
-  controller_.Read(lines, Application::CurrentBusyState());
+  controller_.Read(lines, Application::Host().Busy());
 }
 
 bool Form::event(QEvent* event) {

@@ -79,8 +79,9 @@ Application& Application::Instance() {
   return *instance;
 }
 
-marrowick::BusyState& Application::CurrentBusyState() {
-  return instance != nullptr ? instance->busy_ : marrowick::IdleBusyState();
+marrowick::CommandHost& Application::Host() {
+  return instance != nullptr ? static_cast<marrowick::CommandHost&>(*instance)
+                             : marrowick::DirectHost();
 }
 
 void Application::LoadIcons() {

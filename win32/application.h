@@ -20,7 +20,7 @@
 #include "window_rules/busy.h"
 #include "window_rules/form_controller.h"
 
-class Application : private marrowick::BusyToolkit {
+class Application : public marrowick::CommandHost, private marrowick::BusyToolkit {
  public:
   // No toolkit options: every word of the command line is the program's.
   static constexpr marrowick::Toolkit kToolkit{};
@@ -68,11 +68,12 @@ class Application : private marrowick::BusyToolkit {
 
   // The busy state the read command holds (window_rules/busy.h): the wait
   // cursor, and no input taken meanwhile.
-  marrowick::BusyState& BusyState() { return busy_; }
+  marrowick::BusyState& Busy() override { return busy_; }
+  void Report(const std::function<void()>& command) override { Handle(command); }
   bool IsBusy() const { return busy_.IsBusy(); }
-  // The running Application's busy state; without one (a test's list box),
-  // one whose commands show nothing and let nothing through.
-  static marrowick::BusyState& CurrentBusyState();
+  // The running Application; without one (a test's list box), the shared
+  // layer's direct host.
+  static marrowick::CommandHost& Host();
   // A close asked for now while a command runs ends the program there
   // (window_rules/busy.h); otherwise nothing happens and the close goes on.
   void EndIfBusy() { busy_.EndForClose(); }

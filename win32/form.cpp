@@ -156,7 +156,7 @@ void Form::TakeFiles(Edit& path_box, Button& read_button) {
 }
 
 void Form::Read(marrowick::LineList& lines) {
-  controller_.Read(lines, Application::Instance().BusyState());
+  controller_.Read(lines, Application::Host().Busy());
 }
 
 void Form::PostRead() {

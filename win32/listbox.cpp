@@ -365,10 +365,6 @@ marrowick::ClipboardText& ListBox::Clipboard() {
   return *clipboard_;
 }
 
-marrowick::BusyState& ListBox::Busy() {
-  return Application::CurrentBusyState();
-}
-
-void ListBox::Report(const std::function<void()>& command) {
-  Application::Handle(command);
+marrowick::CommandHost& ListBox::Host() {
+  return Application::Host();
 }

@@ -74,8 +74,7 @@ class ListBox : public marrowick::win32::Control,
   std::optional<marrowick::ListCommand> ShowMenu(const marrowick::ListMenu& menu,
                                                  marrowick::ScreenPoint at) override;
   marrowick::ClipboardText& Clipboard() override;
-  marrowick::BusyState& Busy() override;
-  void Report(const std::function<void()>& command) override;
+  marrowick::CommandHost& Host() override;
   // LVM_SETITEMSTATE for one row; nothing for row -1.
   void SetRowState(int row, UINT state, UINT mask) const;
   // Follows the selected and the focused row as the list view tells of them

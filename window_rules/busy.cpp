@@ -33,15 +33,21 @@ void BusyState::Poll() {
   toolkit_.LetEventsThrough();
 }
 
-BusyState& IdleBusyState() {
-  class Idle final : public BusyToolkit {
+CommandHost& DirectHost() {
+  class Direct final : public CommandHost, private BusyToolkit {
+   public:
+    BusyState& Busy() override { return state_; }
+    void Report(const std::function<void()>& command) override { command(); }
+
+   private:
     void ShowBusy(bool /*busy*/) override {}
     void LetEventsThrough() override {}
     void EndNow() override {}
+
+    BusyState state_{*this};
   };
-  static Idle idle;
-  static BusyState state(idle);
-  return state;
+  static Direct host;
+  return host;
 }
 
 }  // namespace marrowick

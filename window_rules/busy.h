@@ -99,8 +99,21 @@ class SlowCallThread {
   FileWorker worker_;
 };
 
-// A busy state whose commands show nothing and let nothing through, for a
-// list box that lives outside the program's application object (a test's).
-BusyState& IdleBusyState();
+// Where a window's commands run: the application object's busy state and
+// its one error report.
+class CommandHost {
+ public:
+  virtual BusyState& Busy() = 0;
+  // Runs `command`; what it throws goes to the report.
+  virtual void Report(const std::function<void()>& command) = 0;
+
+ protected:
+  ~CommandHost() = default;
+};
+
+// For a window outside the program's application object (a test's): a busy
+// state that shows nothing and lets nothing through, and errors left to the
+// caller.
+CommandHost& DirectHost();
 
 }  // namespace marrowick

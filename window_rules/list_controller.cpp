@@ -75,8 +75,9 @@ void ListController::OnMenu(std::optional<ScreenPoint> pointer) {
 }
 
 void ListController::Run(ListCommand command) {
-  view_.Report([this, command] {
-    rules_.Run(command, view_.SelectedRow(), view_.Clipboard(), view_.Busy());
+  CommandHost& host = view_.Host();
+  host.Report([this, command, &host] {
+    rules_.Run(command, view_.SelectedRow(), view_.Clipboard(), host.Busy());
   });
 }
 

@@ -55,9 +55,8 @@ class ListView {
   // Shows the menu at `at` until it closes: the command chosen, if any.
   virtual std::optional<ListCommand> ShowMenu(const ListMenu& menu, ScreenPoint at) = 0;
   virtual ClipboardText& Clipboard() = 0;
-  virtual BusyState& Busy() = 0;
-  // Runs `command` through the application's one error report.
-  virtual void Report(const std::function<void()>& command) = 0;
+  // Where its commands run.
+  virtual CommandHost& Host() = 0;
 
  protected:
   ~ListView() = default;

@@ -465,12 +465,8 @@ marrowick::ClipboardText& ListBox::Clipboard() {
   return clipboard;
 }
 
-marrowick::BusyState& ListBox::Busy() {
-  return Application::CurrentBusyState();
-}
-
-void ListBox::Report(const std::function<void()>& command) {
-  Application::Handle(command);
+marrowick::CommandHost& ListBox::Host() {
+  return Application::Host();
 }
 
 void ListBox::contextMenuEvent(QContextMenuEvent* event) {

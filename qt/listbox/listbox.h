@@ -96,8 +96,7 @@ class ListBox : public QAbstractItemView, private marrowick::ListView {
   std::optional<marrowick::ListCommand> ShowMenu(const marrowick::ListMenu& menu,
                                                  marrowick::ScreenPoint at) override;
   marrowick::ClipboardText& Clipboard() override;
-  marrowick::BusyState& Busy() override;
-  void Report(const std::function<void()>& command) override;
+  marrowick::CommandHost& Host() override;
 
   // Tells screen readers that the current line has the focus.
   void TellCurrentLine();

@@ -394,7 +394,7 @@ class TestUnit1 : public QObject {
     timer.setSingleShot(true);
     connect(&timer, &QTimer::timeout, [&timer_fired] { timer_fired = true; });
     {
-      marrowick::Busy busy(qobject_cast<Application*>(QCoreApplication::instance())->BusyState());
+      marrowick::Busy busy(qobject_cast<Application*>(QCoreApplication::instance())->Busy());
       timer.start(0);
       QTest::keyClick(form_->Button1, Qt::Key_Space);
       QTest::mouseClick(form_->Button1, Qt::LeftButton);

@@ -37,7 +37,9 @@ class IdleToolkit final : public marrowick::BusyToolkit {
 
 // A list box that remembers what the controller had it do; its menu answers
 // with the entry `choose` names, its report keeps the texts it showed.
-class FakeView final : public marrowick::ListView, public marrowick::ClipboardText {
+class FakeView final : public marrowick::ListView,
+                       public marrowick::ClipboardText,
+                       public marrowick::CommandHost {
  public:
   explicit FakeView(const marrowick::ListRules& rules) : rules_(rules) {}
 
@@ -66,6 +68,7 @@ class FakeView final : public marrowick::ListView, public marrowick::ClipboardTe
     return std::nullopt;
   }
   marrowick::ClipboardText& Clipboard() override { return *this; }
+  marrowick::CommandHost& Host() override { return *this; }
   marrowick::BusyState& Busy() override { return busy_; }
   void Report(const std::function<void()>& command) override {
     try {
