@@ -392,7 +392,11 @@ void ListBox::changeEvent(QEvent* event) {
 }
 
 void ListBox::keyboardSearch(const QString& search) {
-  controller_.OnText(search.toStdU16String(), {}, elapsed_.elapsed());
+  // Qt's own view calls it for text it was left, with modifiers held that
+  // the controller judges.
+  controller_.OnText(search.toStdU16String(),
+                     marrowick::qt::HeldOf(QGuiApplication::keyboardModifiers()),
+                     elapsed_.elapsed());
 }
 
 int ListBox::SelectedRow() const {
