@@ -202,88 +202,142 @@ const std::function<void()>& NoPulse() {
 }
 
 // The threads a sort's passes run on: the caller's, which pulses, and helpers
-// started for each pass. A helper that can't be started (at a limit on
-// threads, in a job object, short of address space for its stack) leaves its
-// task to the caller, which runs it after its own: fewer threads, the same
-// work.
+// started once for the whole sort, each waiting for the next pass between
+// passes. Starting a thread for each pass cost more than the pass under Wine,
+// where a thread's start and end go through its server and every library's
+// thread notifications. A pass is `Size()` tasks, each taken by whichever
+// thread is free, so a helper that starts late, is held up, or can't be
+// started at all (at a limit on threads, in a job object, short of address
+// space for its stack) leaves its tasks to the others: fewer threads, the
+// same work.
 class Team {
  public:
   Team(const SortThreads& threads, unsigned size, const std::function<void()>& pulse, Stepper& here)
-      : threads_(threads), size_(size), pulse_(pulse), here_(here) {}
+      : threads_(threads), size_(size), pulse_(pulse), here_(here), failed_(size) {}
+  Team(const Team&) = delete;
+  Team& operator=(const Team&) = delete;
+
+  ~Team() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    work_.notify_all();
+    for (std::thread& helper : helpers_) {
+      helper.join();
+    }
+  }
 
   unsigned Size() const { return size_; }
-  // The most threads that ran one pass at once, the caller's included.
-  unsigned MostAtOnce() const { return most_at_once_; }
+  // The threads the sort ran on, the caller's included.
+  unsigned MostAtOnce() const { return static_cast<unsigned>(helpers_.size()) + 1; }
 
-  // Runs task(i, steps) for each i below Size(), task 0 and those left over
-  // here with the pulsing steps; returns once every task is done, rethrowing
-  // the first failure then. Meanwhile the pulse keeps running.
+  // Runs task(i, steps) for each i below Size(), those the caller takes with
+  // the pulsing steps; returns once every task is done, rethrowing the first
+  // failure then. Meanwhile the pulse keeps running.
   template <typename Task>
   void Run(const Task& task) {
-    std::vector<std::exception_ptr> failed(size_);
-    std::vector<std::thread> helpers;
-    std::vector<unsigned> left_here;
-    helpers.reserve(size_);
-    left_here.reserve(size_);
-    std::mutex mutex;
-    std::condition_variable finished;
-    std::size_t done = 0;
-    for (unsigned i = 1; i < size_; ++i) {
-      auto work = [&task, &failed, &mutex, &finished, &done, i] {
-        Stepper quiet(NoPulse());
-        try {
-          task(i, quiet);
-        } catch (...) {
-          failed[i] = std::current_exception();
-        }
-        const std::lock_guard<std::mutex> lock(mutex);
-        ++done;
-        finished.notify_one();
-      };
-      try {
-        helpers.push_back(threads_.start ? threads_.start(work) : std::thread(work));
-      } catch (const std::system_error&) {
-        left_here.push_back(i);
-      } catch (const std::bad_alloc&) {
-        left_here.push_back(i);
-      }
-      // Starting a thread can take a while where the system is busy.
-      Pulse(pulse_);
+    const Work work = [&task](unsigned i, Stepper& steps) { task(i, steps); };
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      work_now_ = &work;
+      next_ = 0;
+      done_ = 0;
     }
-    most_at_once_ = std::max(most_at_once_, static_cast<unsigned>(helpers.size() + 1));
-    try {
-      task(0, here_);
-      for (const unsigned i : left_here) {
-        task(i, here_);
-      }
-    } catch (...) {
-      failed[0] = std::current_exception();
+    work_.notify_all();
+    // The first pass's tasks are there to be taken as each helper starts.
+    if (!started_) {
+      started_ = true;
+      StartHelpers();
     }
-    // Woken by the last helper to finish, not a millisecond later.
-    std::unique_lock<std::mutex> lock(mutex);
-    while (done < helpers.size()) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (next_ < size_) {
+      const unsigned i = next_++;
+      lock.unlock();
+      Do(work, i, here_);
+      lock.lock();
+      ++done_;
+    }
+    // Woken by the last task to finish, not a millisecond later.
+    while (done_ < size_) {
       lock.unlock();
       Pulse(pulse_);
       lock.lock();
-      finished.wait_for(lock, std::chrono::milliseconds(1), [&] { return done == helpers.size(); });
+      finished_.wait_for(lock, std::chrono::milliseconds(1), [&] { return done_ == size_; });
     }
+    work_now_ = nullptr;
     lock.unlock();
-    for (std::thread& helper : helpers) {
-      helper.join();
-    }
-    for (const std::exception_ptr& failure : failed) {
+    for (std::exception_ptr& failure : failed_) {
       if (failure) {
-        std::rethrow_exception(failure);
+        std::rethrow_exception(std::exchange(failure, nullptr));
       }
     }
   }
 
  private:
+  using Work = std::function<void(unsigned, Stepper&)>;
+
+  void Do(const Work& work, unsigned i, Stepper& steps) {
+    try {
+      work(i, steps);
+    } catch (...) {
+      failed_[i] = std::current_exception();
+    }
+  }
+
+  void StartHelpers() {
+    try {
+      helpers_.reserve(size_ - 1);
+    } catch (const std::bad_alloc&) {
+      return;  // nowhere to keep them: the caller takes every task
+    }
+    for (unsigned i = 1; i < size_; ++i) {
+      try {
+        auto serve = [this] { Serve(); };
+        helpers_.push_back(threads_.start ? threads_.start(serve) : std::thread(serve));
+      } catch (const std::system_error&) {
+      } catch (const std::bad_alloc&) {
+      }
+      // Starting a thread can take a while where the system is busy.
+      Pulse(pulse_);
+    }
+  }
+
+  // A helper: takes tasks while a pass has some left, then waits for the
+  // next pass or the end of the sort.
+  void Serve() {
+    Stepper quiet(NoPulse());
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      work_.wait(lock, [&] { return stopping_ || (work_now_ != nullptr && next_ < size_); });
+      if (stopping_) {
+        return;
+      }
+      const unsigned i = next_++;
+      const Work& work = *work_now_;
+      lock.unlock();
+      Do(work, i, quiet);
+      lock.lock();
+      if (++done_ == size_) {
+        finished_.notify_one();
+      }
+    }
+  }
+
   const SortThreads& threads_;
   unsigned size_;
   const std::function<void()>& pulse_;
   Stepper& here_;
-  unsigned most_at_once_ = 1;
+  std::vector<std::thread> helpers_;
+  bool started_ = false;
+  std::mutex mutex_;
+  std::condition_variable work_;      // a pass to help with, or the end
+  std::condition_variable finished_;  // the pass's last task done
+  const Work* work_now_ = nullptr;    // the pass's, while it has tasks
+  unsigned next_ = 0;                 // the next task to take
+  unsigned done_ = 0;                 // tasks done in this pass
+  bool stopping_ = false;
+  std::vector<std::exception_ptr> failed_;
 };
 
 // Share `share` of `shares` of `count` items, for passes that go through them

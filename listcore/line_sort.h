@@ -19,7 +19,8 @@ struct SortThreads {
   // process may run on.
   unsigned most = 0;
   // Starts a thread running `work`, or throws std::system_error when it can't
-  // (as std::thread does); empty: std::thread. Tests make it fail.
+  // (as std::thread does); empty: std::thread. Called on the sorting thread,
+  // once for each helper of a sort. Tests make it fail, or start late.
   std::function<std::thread(std::function<void()> work)> start;
 };
 
@@ -28,8 +29,9 @@ struct SortThreads {
 // ids of equal lines stay in that order. The keyed sort takes
 // kSortBytesPerLine scratch bytes per id when `scratch_fits(bytes)` agrees;
 // otherwise it sorts in place, slower but needing nothing. A big keyed sort
-// shares its work with helper threads, which only read `store`; a helper
-// that can't be started leaves its share to the others. `pulse`, when set, is
+// shares its work with helper threads, started once for the sort and ended
+// before it returns, which only read `store`; a helper that can't be started
+// or starts late leaves its share to the others. `pulse`, when set, is
 // called now and then (a few times a millisecond at most), on the calling
 // thread only, so that whoever waits can keep a window answering. When
 // `ids_unread`, no one reads the ids until it returns, so their memory is
