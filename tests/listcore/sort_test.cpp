@@ -426,9 +426,11 @@ INSTANTIATE_TEST_SUITE_P(Sets, SortPathsAgreeTest, testing::ValuesIn(LineSets())
                          [](const auto& info) { return info.param.name; });
 
 // A sort shared out among threads, on every number of them and with helpers
-// that can't be started, gives what a plain stable sort gives: the buckets
-// the threads sort, the order of equal lines across the threads' shares, and
-// the work of a helper that never ran all show in the ids.
+// that can't be started or start late, gives what a plain stable sort gives:
+// the buckets the threads sort, the order of equal lines across the threads'
+// shares, and the work of a helper that never ran all show in the ids. Each
+// helper is started once for the whole sort, not for each of its passes:
+// under Wine a start costs more than a pass.
 struct ThreadCase {
   std::string name;
   unsigned most;
@@ -437,6 +439,9 @@ struct ThreadCase {
   unsigned fail_every;
   unsigned fail_from;
   unsigned threads;  // the most that ran at once
+  // How long each helper waits before it runs, as a start on a busy system
+  // (or under Wine) may.
+  std::chrono::milliseconds late{0};
   friend void PrintTo(const ThreadCase& row, std::ostream* out) { *out << row.name; }
 };
 
@@ -483,7 +488,10 @@ TEST_P(SortThreadsTest, SortsAsAStableSortWithCompareLines) {
             throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
                                     "thread");
           }
-          return std::thread(std::move(work));
+          return std::thread([late = row.late, work = std::move(work)] {
+            std::this_thread::sleep_for(late);
+            work();
+          });
         }};
     int pulses = 0;
     int elsewhere = 0;
@@ -497,6 +505,7 @@ TEST_P(SortThreadsTest, SortsAsAStableSortWithCompareLines) {
         false, threads);
     EXPECT_TRUE(SameIds(ids, expected, store)) << name;
     EXPECT_EQ(marrowick::LastSortThreads(), row.threads) << name;
+    EXPECT_LE(starts, row.most - 1) << name << ": helpers started more than once";
     EXPECT_GT(pulses, 0) << name;
     EXPECT_EQ(elsewhere, 0) << name;
   }
@@ -506,10 +515,14 @@ INSTANTIATE_TEST_SUITE_P(
     Threads, SortThreadsTest,
     testing::Values(ThreadCase{"One", 1, 0, 0, 1}, ThreadCase{"Two", 2, 0, 0, 2},
                     ThreadCase{"Three", 3, 0, 0, 3}, ThreadCase{"Sixteen", 16, 0, 0, 16},
-                    // Each pass starts seven helpers: the same one fails in every pass.
+                    // Seven helpers to start: the third fails.
                     ThreadCase{"OneHelperNeverStarts", 8, 7, 2, 7},
-                    ThreadCase{"OnlyTheFirstPassGetsAHelper", 2, 1, 1, 2},
-                    ThreadCase{"NoHelperStarts", 8, 1, 0, 1}),
+                    ThreadCase{"OnlyTheFirstHelperStarts", 4, 1, 1, 2},
+                    ThreadCase{"NoHelperStarts", 8, 1, 0, 1},
+                    // Later than a whole pass: the caller has taken their tasks.
+                    ThreadCase{"HelpersStartLate", 4, 0, 0, 4, std::chrono::milliseconds(30)},
+                    ThreadCase{"HelpersStartLateAndOneNever", 4, 3, 1, 3,
+                               std::chrono::milliseconds(30)}),
     [](const auto& info) { return info.param.name; });
 
 constexpr int kLargeSort = 200'000;
