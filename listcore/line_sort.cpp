@@ -212,8 +212,15 @@ const std::function<void()>& NoPulse() {
 // same work.
 class Team {
  public:
-  Team(const SortThreads& threads, unsigned size, const std::function<void()>& pulse, Stepper& here)
-      : threads_(threads), size_(size), pulse_(pulse), here_(here), failed_(size) {}
+  // Starting helpers stops once it has taken `start_budget`.
+  Team(const SortThreads& threads, unsigned size, std::chrono::nanoseconds start_budget,
+       const std::function<void()>& pulse, Stepper& here)
+      : threads_(threads),
+        size_(size),
+        start_budget_(start_budget),
+        pulse_(pulse),
+        here_(here),
+        failed_(size) {}
   Team(const Team&) = delete;
   Team& operator=(const Team&) = delete;
 
@@ -291,7 +298,14 @@ class Team {
     } catch (const std::bad_alloc&) {
       return;  // nowhere to keep them: the caller takes every task
     }
+    const auto began = std::chrono::steady_clock::now();
     for (unsigned i = 1; i < size_; ++i) {
+      // Where starting a thread is slow (under Wine, whose server starts
+      // them one at a time, each taking memory of its own), the last helpers
+      // would come when the work is nearly done.
+      if (i > 1 && std::chrono::steady_clock::now() - began > start_budget_) {
+        break;
+      }
       try {
         auto serve = [this] { Serve(); };
         helpers_.push_back(threads_.start ? threads_.start(serve) : std::thread(serve));
@@ -326,6 +340,7 @@ class Team {
 
   const SortThreads& threads_;
   unsigned size_;
+  std::chrono::nanoseconds start_budget_;
   const std::function<void()>& pulse_;
   Stepper& here_;
   std::vector<std::thread> helpers_;
@@ -339,6 +354,14 @@ class Team {
   bool stopping_ = false;
   std::vector<std::exception_ptr> failed_;
 };
+
+// `per_line` for each of `count` lines, at most the longest time there is.
+std::chrono::nanoseconds StartBudget(std::chrono::nanoseconds per_line, std::size_t count) {
+  const auto lines = static_cast<std::chrono::nanoseconds::rep>(count);
+  return per_line.count() > std::chrono::nanoseconds::max().count() / lines
+             ? std::chrono::nanoseconds::max()
+             : per_line * lines;
+}
 
 // Share `share` of `shares` of `count` items, for passes that go through them
 // in order: [first, second).
@@ -774,7 +797,8 @@ void SortLineIds(Id* first, Id* last, const LineStore& store,
     size /= 2;
   }
   Stepper here_steps(pulse);
-  Team team(threads, std::max(1U, size), pulse, here_steps);
+  Team team(threads, std::max(1U, size), StartBudget(threads.start_per_line, count), pulse,
+            here_steps);
   const std::string_view head = store.Line(first[0]);
   // Where no one reads the ids meanwhile, the memory of those keyed is given
   // back as the keys take it, and the keys' as the ids come back: at its peak

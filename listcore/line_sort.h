@@ -2,6 +2,7 @@
 // the order they were added.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <thread>
@@ -22,6 +23,10 @@ struct SortThreads {
   // (as std::thread does); empty: std::thread. Called on the sorting thread,
   // once for each helper of a sort. Tests make it fail, or start late.
   std::function<std::thread(std::function<void()> work)> start;
+  // No more helpers are started once starting them has taken this long for
+  // each line sorted: a thread that starts late costs its memory and brings
+  // little. The first helper is always tried.
+  std::chrono::nanoseconds start_per_line{2};
 };
 
 // Sorts the ids [first, last), each naming a line of `store`, by their lines.

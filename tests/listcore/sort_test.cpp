@@ -442,6 +442,9 @@ struct ThreadCase {
   // How long each helper waits before it runs, as a start on a busy system
   // (or under Wine) may.
   std::chrono::milliseconds late{0};
+  // How long each start takes the sorting thread; with it, the sort's own
+  // limit on the time spent starting helpers, which the other rows lift.
+  std::chrono::milliseconds slow{0};
   friend void PrintTo(const ThreadCase& row, std::ostream* out) { *out << row.name; }
 };
 
@@ -453,6 +456,7 @@ constexpr int kSharedSort = 300'000;
 std::vector<std::pair<std::string, Lines>> SharedLineSets() {
   std::mt19937 random(21);
   std::vector<std::pair<std::string, Lines>> sets;
+  sets.reserve(3);
   Lines rooms;
   for (int i = 0; i < kSharedSort; ++i) {
     // Copies in every case (equal lines in many shares), a few with NULs.
@@ -481,7 +485,9 @@ TEST_P(SortThreadsTest, SortsAsAStableSortWithCompareLines) {
     const Ids expected = StableSortedIds(ids, store);
     unsigned starts = 0;
     marrowick::SortThreads threads{
-        row.most, [&](std::function<void()> work) {
+        row.most,
+        [&](std::function<void()> work) {
+          std::this_thread::sleep_for(row.slow);
           const unsigned call = starts++;
           if (row.fail_every != 0 && call >= row.fail_from &&
               (call - row.fail_from) % row.fail_every == 0) {
@@ -492,7 +498,9 @@ TEST_P(SortThreadsTest, SortsAsAStableSortWithCompareLines) {
             std::this_thread::sleep_for(late);
             work();
           });
-        }};
+        },
+        row.slow.count() != 0 ? marrowick::SortThreads{}.start_per_line
+                              : std::chrono::nanoseconds::max()};
     int pulses = 0;
     int elsewhere = 0;
     const std::thread::id sorting = std::this_thread::get_id();
@@ -513,16 +521,18 @@ TEST_P(SortThreadsTest, SortsAsAStableSortWithCompareLines) {
 
 INSTANTIATE_TEST_SUITE_P(
     Threads, SortThreadsTest,
-    testing::Values(ThreadCase{"One", 1, 0, 0, 1}, ThreadCase{"Two", 2, 0, 0, 2},
-                    ThreadCase{"Three", 3, 0, 0, 3}, ThreadCase{"Sixteen", 16, 0, 0, 16},
-                    // Seven helpers to start: the third fails.
-                    ThreadCase{"OneHelperNeverStarts", 8, 7, 2, 7},
-                    ThreadCase{"OnlyTheFirstHelperStarts", 4, 1, 1, 2},
-                    ThreadCase{"NoHelperStarts", 8, 1, 0, 1},
-                    // Later than a whole pass: the caller has taken their tasks.
-                    ThreadCase{"HelpersStartLate", 4, 0, 0, 4, std::chrono::milliseconds(30)},
-                    ThreadCase{"HelpersStartLateAndOneNever", 4, 3, 1, 3,
-                               std::chrono::milliseconds(30)}),
+    testing::Values(
+        ThreadCase{"One", 1, 0, 0, 1}, ThreadCase{"Two", 2, 0, 0, 2},
+        ThreadCase{"Three", 3, 0, 0, 3}, ThreadCase{"Sixteen", 16, 0, 0, 16},
+        // Seven helpers to start: the third fails.
+        ThreadCase{"OneHelperNeverStarts", 8, 7, 2, 7},
+        ThreadCase{"OnlyTheFirstHelperStarts", 4, 1, 1, 2},
+        ThreadCase{"NoHelperStarts", 8, 1, 0, 1},
+        // Later than a whole pass: the caller has taken their tasks.
+        ThreadCase{"HelpersStartLate", 4, 0, 0, 4, std::chrono::milliseconds(30)},
+        ThreadCase{"HelpersStartLateAndOneNever", 4, 3, 1, 3, std::chrono::milliseconds(30)},
+        // Each start takes longer than the sort allows for them all: the first only.
+        ThreadCase{"SlowStartsStopAfterTheFirst", 8, 0, 0, 2, {}, std::chrono::milliseconds(5)}),
     [](const auto& info) { return info.param.name; });
 
 constexpr int kLargeSort = 200'000;
