@@ -177,17 +177,10 @@ class TypeAheadKeysTest : public testing::TestWithParam<TypeRow> {};
 
 TEST_P(TypeAheadKeysTest, SelectsTheFirstLineStartingWithWhatWasTyped) {
   const TypeRow& row = GetParam();
-  const std::vector<std::string> lines{"Zed",
-                                       "berry",
-                                       "Cherry",
-                                       "\xC9"
-                                       "clair",
-                                       "Banana",
-                                       "apricot",
-                                       "Apple",
-                                       "Date",
-                                       "Room 10: ",
-                                       "Room 10: Xylo"};
+  const std::vector<std::string> lines{
+      "Zed",       "berry",        "Cherry", std::string("\xC9") + "clair",
+      "Banana",    "apricot",      "Apple",  "Date",
+      "Room 10: ", "Room 10: Xylo"};
   ControlledList list;
   const auto add = [&] {
     for (const std::string& line : lines) {
@@ -239,9 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TypeRow{"ANewReadStartsANewPrefix", true, u"d#a", "Apple"},
                     TypeRow{"PrefixLongerThanALineItStartsWith", true, u"room 10: x",
                             "Room 10: Xylo"},
-                    TypeRow{"CodePageLetter", true, u"\u00E9",
-                            "\xC9"
-                            "clair"},
+                    TypeRow{"CodePageLetter", true, u"\u00E9", std::string("\xC9") + "clair"},
                     TypeRow{"NotInTheCodePage", true, u"\u0436", ""},
                     TypeRow{"SpaceIsTyped", true, u"room ", "Room 10: "},
                     TypeRow{"UnsortedFirstFromTheTop", false, u"b", "berry"},
