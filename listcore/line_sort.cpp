@@ -310,7 +310,9 @@ class Team {
         auto serve = [this] { Serve(); };
         helpers_.push_back(threads_.start ? threads_.start(serve) : std::thread(serve));
       } catch (const std::system_error&) {
+        continue;  // a helper the system won't give: the others take its share
       } catch (const std::bad_alloc&) {
+        continue;
       }
       // Starting a thread can take a while where the system is busy.
       Pulse(pulse_);

@@ -85,6 +85,9 @@ class FakeView final : public marrowick::ListView,
     clipboard = put;
   }
 
+  // The entry the menu shown last opened on; -2 when none was shown.
+  int Highlighted() const { return shown_menu ? shown_menu->highlighted : -2; }
+
   int selected = -1;
   int rows_in_view = 10;
   std::u16string choose;
@@ -136,7 +139,11 @@ class FakeListDriver final : public list_contract::ListDriver {
     list_.view.choose = choose;
     list_.controller.OnMenu(std::nullopt);
     std::vector<list_contract::MenuEntry> entries;
-    const marrowick::ListMenu& menu = list_.view.shown_menu.value();
+    if (!list_.view.shown_menu) {
+      ADD_FAILURE() << "no menu came up";
+      return entries;
+    }
+    const marrowick::ListMenu& menu = *list_.view.shown_menu;
     for (std::size_t i = 0; i < menu.entries.size(); ++i) {
       const std::string_view text = menu.entries[i].text;
       entries.push_back({std::u16string(text.begin(), text.end()), menu.entries[i].enabled,
@@ -303,9 +310,8 @@ TEST(ListMenuPlaceTest, OpensAtTheSelectedLineOrTheCornerOrThePointer) {
   }
   list.view.SelectRow(2);
   list.controller.OnKey(Key::kF10, kShift, u"", 0);
-  ASSERT_TRUE(list.view.shown_menu.has_value()) << "Shift+F10 opened no menu";
+  EXPECT_EQ(list.view.Highlighted(), 0) << "Shift+F10 opened no menu, or on no entry";
   EXPECT_EQ(list.view.menu_at, (marrowick::ScreenPoint{100, 25}));
-  EXPECT_EQ(list.view.shown_menu->highlighted, 0);
 
   list.view.rows_in_view = 2;
   list.controller.OnMenu(std::nullopt);
@@ -313,7 +319,7 @@ TEST(ListMenuPlaceTest, OpensAtTheSelectedLineOrTheCornerOrThePointer) {
 
   list.controller.OnMenu(marrowick::ScreenPoint{7, 8});
   EXPECT_EQ(list.view.menu_at, (marrowick::ScreenPoint{7, 8}));
-  EXPECT_EQ(list.view.shown_menu->highlighted, -1);
+  EXPECT_EQ(list.view.Highlighted(), -1);
 }
 
 }  // namespace
