@@ -74,31 +74,32 @@ struct MenuUse {
 };
 MenuUse* menu_use = nullptr;
 
-BOOL CALLBACK FindMenu(HWND window, LPARAM found) {
+// A window of this thread's, shown, of the system class `name`, while one is.
+struct Sought {
+  const wchar_t* name;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK FindShown(HWND window, LPARAM sought) {
+  auto& wanted = *reinterpret_cast<Sought*>(sought);
   wchar_t name[16] = {};
   GetClassNameW(window, name, 16);
-  if (std::wstring(name) == L"#32768" && IsWindowVisible(window) != 0) {
-    *reinterpret_cast<HWND*>(found) = window;
+  if (std::wstring(name) == wanted.name && IsWindowVisible(window) != 0) {
+    wanted.found = window;
     return FALSE;
   }
   return TRUE;
+}
+
+HWND ShownOfThread(const wchar_t* name) {
+  Sought sought{name};
+  EnumThreadWindows(GetCurrentThreadId(), &FindShown, reinterpret_cast<LPARAM>(&sought));
+  return sought.found;
 }
 
 // The thread's popup menu window while one is shown.
 HWND ShownMenu() {
-  HWND found = nullptr;
-  EnumThreadWindows(GetCurrentThreadId(), &FindMenu, reinterpret_cast<LPARAM>(&found));
-  return found;
-}
-
-BOOL CALLBACK FindBox(HWND window, LPARAM found) {
-  wchar_t name[16] = {};
-  GetClassNameW(window, name, 16);
-  if (std::wstring(name) == L"#32770" && IsWindowVisible(window) != 0) {
-    *reinterpret_cast<HWND*>(found) = window;
-    return FALSE;
-  }
-  return TRUE;
+  return ShownOfThread(L"#32768");
 }
 
 // The texts of the message boxes the application's report showed, each
@@ -106,8 +107,7 @@ BOOL CALLBACK FindBox(HWND window, LPARAM found) {
 std::vector<std::string> reported;
 
 void CALLBACK CloseReport(HWND, UINT, UINT_PTR, DWORD) {
-  HWND box = nullptr;
-  EnumThreadWindows(GetCurrentThreadId(), &FindBox, reinterpret_cast<LPARAM>(&box));
+  const HWND box = ShownOfThread(L"#32770");
   if (box == nullptr) {
     return;
   }
